@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/commands.h"
+#include "commands/commands.h"
 #include "app/editor_app.h"
 #include "app/editor_main.h"
 #include "app/shell.h"

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "app/gl_app.h"
-#include "map/property_table.h"
+#include "props/property_table.h"
 #include "map/scene_settings.h"
 
 class FileCommands;

@@ -11,12 +11,12 @@
 #include <vector>
 #include <unistd.h>
 
-#include "app/command_ids.h"
-#include "app/commands.h"
+#include "commands/command_ids.h"
+#include "commands/commands.h"
 #include "app/editor_app.h"
 #include "app/file_commands.h"
-#include "app/frame_timer.h"
-#include "app/screen_capture.h"
+#include "platform/frame_timer.h"
+#include "render/scene/screen_capture.h"
 #include "app/shell.h"
 #include "app/version.h"
 #include "platform/main_window.h"

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <memory>
 
-#include "app/command_ids.h"
-#include "app/commands.h"
+#include "commands/command_ids.h"
+#include "commands/commands.h"
 #include "app/editor_app.h"
 #include "app/version.h"
 #include "map/heightmap_io.h"

@@ -9,7 +9,7 @@
 
 #include <memory>
 
-#include "map/material.h"
+#include "props/material.h"
 #include "map/scene_settings.h"
 #include "shared/string.h"
 

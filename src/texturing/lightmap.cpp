@@ -5,7 +5,7 @@
 #include "shared/vec3.h"
 #include "terrain/heightfield.h"
 #include "terrain/terrain_ray.h"
-#include "tools/grid_rect.h"
+#include "shared/grid_rect.h"
 
 #include <algorithm>
 #include <chrono>

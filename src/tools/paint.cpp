@@ -4,7 +4,7 @@
 #include "terrain/heightfield.h"
 #include "texturing/texture_layers.h"
 #include "tools/brush.h"
-#include "tools/grid_rect.h"
+#include "shared/grid_rect.h"
 
 #include <algorithm>
 #include <cmath>

@@ -17,7 +17,7 @@
 #pragma once
 
 #include "shared/vec3.h"
-#include "tools/grid_rect.h"
+#include "shared/grid_rect.h"
 
 #include <vector>
 

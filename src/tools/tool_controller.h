@@ -9,7 +9,7 @@
 
 #include <functional>
 
-#include "map/material.h"
+#include "props/material.h"
 #include "tools/brush.h"
 #include "tools/undo_stack.h"
 #include "shared/string.h"

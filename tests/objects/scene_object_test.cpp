@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "map/property_table.h"
+#include "props/property_table.h"
 #include "objects/object_grid.h"
 
 namespace {

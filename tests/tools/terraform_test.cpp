@@ -4,7 +4,7 @@
 #include "terrain/heightfield.h"
 #include "terrain/new_map_parameters.h"
 #include "tools/brush.h"
-#include "tools/grid_rect.h"
+#include "shared/grid_rect.h"
 
 #include <gtest/gtest.h>
 
