@@ -2,8 +2,8 @@
 // 1024 lightmap (4 x 4 tiles of 256), the fractal terrain or Mount Fuji's
 // 513 heights upsampled, and a brush stroke's undo entry on a 4097 map.
 #include "bench_terrain.h"
-#include "texturing/lightmap.h"
 #include "shared/grid_rect.h"
+#include "texturing/lightmap.h"
 #include "tools/undo_stack.h"
 
 #include <benchmark/benchmark.h>

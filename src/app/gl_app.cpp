@@ -8,8 +8,8 @@
 #include "app/shell.h"
 #include "camera/camera.h"
 #include "platform/main_window.h"
-#include "render/gl/resource_cache.h"
 #include "render/gl/gl_texture.h"
+#include "render/gl/resource_cache.h"
 
 GlApp::GlApp() : m_camera(std::make_unique<Camera>())
 {

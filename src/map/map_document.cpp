@@ -7,11 +7,11 @@
 #include <unistd.h>
 
 #include "image/image.h"
-#include "props/file_transaction.h"
 #include "map/heightmap_io.h"
 #include "map/map_paths.h"
-#include "shared/progress_bar.h"
+#include "props/file_transaction.h"
 #include "shared/program_folder.h"
+#include "shared/progress_bar.h"
 #include "shared/status_text.h"
 #include "terrain/heightfield.h"
 #include "terrain/new_map_parameters.h"

@@ -14,8 +14,8 @@
 
 #include <memory>
 
-#include "props/property_table.h"
 #include "map/scene_settings.h"
+#include "props/property_table.h"
 #include "shared/string.h"
 
 class Heightfield;

@@ -16,8 +16,8 @@
 // PushState and calls ResetPush when the button is released.
 #pragma once
 
-#include "shared/vec3.h"
 #include "shared/grid_rect.h"
+#include "shared/vec3.h"
 
 #include <vector>
 

@@ -23,8 +23,8 @@
 // entries; menuItems gives what to draw, jumpTo handles the command.
 #pragma once
 
-#include "shared/string.h"
 #include "shared/grid_rect.h"
+#include "shared/string.h"
 
 #include <cstdint>
 #include <deque>

@@ -4,11 +4,11 @@
 
 #include "layer_test_support.h"
 #include "shared/fast_math.h"
+#include "shared/grid_rect.h"
 #include "shared/progress_bar.h"
 #include "terrain/heightfield.h"
 #include "terrain/new_map_parameters.h"
 #include "texturing/texture_layers.h"
-#include "shared/grid_rect.h"
 
 #include <gtest/gtest.h>
 

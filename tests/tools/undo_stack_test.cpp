@@ -1,10 +1,10 @@
 #include "tools/undo_stack.h"
 
+#include "shared/grid_rect.h"
 #include "terrain/heightfield.h"
 #include "terrain/new_map_parameters.h"
 #include "texturing/texture_layers.h"
 #include "tools/brush.h"
-#include "shared/grid_rect.h"
 #include "tools/paint.h"
 #include "tools/terraform.h"
 
