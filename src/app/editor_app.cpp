@@ -301,9 +301,11 @@ void EditorApp::destroyDocument()
 
 void EditorApp::clearUndoHistory()
 {
-    if (m_toolController)
-        m_toolController->undoStack.setTerrain(m_document ? &m_document->heightfield() : nullptr,
-                                              m_document ? &m_document->layers() : nullptr);
+    if (!m_toolController) return;
+    Heightfield* field = m_document ? &m_document->heightfield() : nullptr;
+    TextureLayers* layers = m_document ? &m_document->layers() : nullptr;
+    m_toolController->undoStack.setTerrain(field, layers);
+    m_toolController->brushes.setTarget(field, layers, &m_toolController->undoStack);
 }
 
 void EditorApp::reloadTextures()

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "app/editor_app.h"
+#include "app/command_line.h"
 #include "app/file_commands.h"
 #include "app/shell.h"
 #include "app/version.h"
@@ -27,6 +28,7 @@
 #include "shared/message_box.h"
 #include "shared/program_folder.h"
 #include "shared/status_text.h"
+#include "tools/brush_controller.h"
 #include "ui/main_menu_bar.h"
 
 namespace {
@@ -126,39 +128,43 @@ void RunOneFrame(MainWindow& window, EditorApp& app, FramePixels* capture)
     input.endFrame();
 }
 
-bool ParseRunOptions(int argc, char** argv, RunOptions& options)
+const CommandSpec& EditorCommandLine()
 {
-    for (int i = 1; i < argc; ++i) {
-        const char* arg = argv[i];
-        bool hasValue = i + 1 < argc;
-        if (std::strcmp(arg, "--frames") == 0 && hasValue) {
-            char* end = nullptr;
-            errno = 0;
-            long frames = std::strtol(argv[++i], &end, 10);
-            if (errno != 0 || !end || *end != '\0' || frames < 1 || frames > 100000000) {
-                std::fprintf(stderr, "glebora: --frames needs a whole number of at least 1\n");
-                return false;
-            }
-            options.frames = static_cast<int>(frames);
-        } else if (std::strcmp(arg, "--screenshot") == 0 && hasValue) {
-            options.screenshot = argv[++i];
-        } else if (std::strcmp(arg, "--command") == 0 && hasValue) {
-            char* end = nullptr;
-            errno = 0;
-            long id = std::strtol(argv[++i], &end, 10);
-            if (errno != 0 || !end || *end != '\0' || id <= 0 || id > 65535) {
-                std::fprintf(stderr, "glebora: --command needs a menu command id\n");
-                return false;
-            }
-            options.commands.push_back(static_cast<int>(id));
-        } else {
-            std::fprintf(stderr, "glebora: unknown option '%s'\n"
-                         "usage: glebora [--frames N] [--screenshot FILE.png] [--command ID]...\n",
-                         arg);
-            return false;
+    static const CommandSpec spec = {"",
+                                     "",
+                                     0,
+                                     "no arguments",
+                                     {{"--frames", "N"}, {"--screenshot", "FILE.png"}, {"--command", "ID", 1, true}},
+                                     "opens the editor"};
+    return spec;
+}
+
+int ParseRunOptions(int argc, char** argv, RunOptions& options)
+{
+    try {
+        const ParsedCommand parsed = ParseCommand(EditorCommandLine(), argc - 1, argv + 1);
+        if (parsed.helpRequested) return -2;
+        if (const char* frames = parsed.value("--frames")) {
+            const int count = ParseIntArgument(frames, "--frames");
+            if (count < 1 || count > 100000000)
+                throw UsageError{"--frames must be a whole number from 1 to 100000000, not \"" + std::string(frames) +
+                                 "\"."};
+            options.frames = count;
         }
+        options.screenshot = parsed.value("--screenshot", "");
+        if (parsed.has("--command")) {
+            for (const std::string& text : parsed.options.at("--command")) {
+                const int id = ParseIntArgument(text.c_str(), "--command");
+                if (id < 1 || id > 65535)
+                    throw UsageError{"--command takes a menu command id from 1 to 65535, not " + text + "."};
+                options.commands.push_back(id);
+            }
+        }
+    } catch (const UsageError& error) {
+        std::fprintf(stderr, "%s\n", Sentence(error.message).c_str());
+        return 2;
     }
-    return true;
+    return -1;
 }
 
 int RunEditor(const RunOptions& options)
@@ -209,7 +215,7 @@ int RunEditor(const RunOptions& options)
     shell.windowY = y;
     shell.viewWidth = width;
     shell.viewHeight = height;
-    std::srand(100);  // paint noise and erosion repeat from run to run
+    SeedBrushRandomness();  // paint noise and erosion repeat from run to run
     Timer().Reset();
 
     ShellWindowListener listener;

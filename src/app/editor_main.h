@@ -14,8 +14,12 @@ struct RunOptions {
     std::vector<int> commands;
 };
 
-// Parses the command line; false (with a message on stderr) on a bad option.
-bool ParseRunOptions(int argc, char** argv, RunOptions& options);
+struct CommandSpec;
+// The editor's own options (argv[0] is the program).
+const CommandSpec& EditorCommandLine();
+// Parses the command line into options: -1 when the editor should run, -2
+// when --help asks for the usage, or 2 after a mistake (message on stderr).
+int ParseRunOptions(int argc, char** argv, RunOptions& options);
 
 int RunEditor(const RunOptions& options);
 

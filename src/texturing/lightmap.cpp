@@ -483,6 +483,22 @@ void Lightmap::ExtendForShadowsPadded(GridRect& rect) const
     rect = clampRect(inflate(rect, 1), gridSamples(), 0);
 }
 
+GridRect Lightmap::AffectedBy(const GridRect& changed) const
+{
+    const int n = gridSamples();
+    const int s = std::max(1, layerSize());
+    // Lambert values move on the vertices next to a change, and a texel
+    // reads the two vertices around its position: two vertices to the left
+    // and above. To the right and below, the exclusive texel bound must
+    // pass the last texel that reads vertex right + 1, one texel width on.
+    const int texelWidth = (n + s - 1) / s;
+    GridRect rect = {changed.left - 2, changed.top - 2, changed.right + 2 + texelWidth,
+                     changed.bottom + 2 + texelWidth};
+    rect = clampRect(rect, n, 0);
+    ExtendForShadows(rect);
+    return rect;
+}
+
 void Lightmap::uploadAndBlur(int index)
 {
     uploadTile(index);

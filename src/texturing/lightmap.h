@@ -81,6 +81,12 @@ public:
     void ExtendForShadows(GridRect& rect) const;
     // The same, grown by one more vertex on every side before clamping.
     void ExtendForShadowsPadded(GridRect& rect) const;
+    // The rectangle to hand UpdateRegion after the heights in `changed`
+    // (vertices, inclusive) changed: it reaches every texel whose light
+    // they move. A height moves the normals of its neighbours, those move
+    // the texels that interpolate them, and UpdateRegion's right and bottom
+    // ends are exclusive texel bounds; then the shadows they cast.
+    GridRect AffectedBy(const GridRect& changed) const;
 
     void rebuildTextures() override;
     // Writes the tiles as they are in memory: the unblurred light, not the

@@ -7,9 +7,6 @@
 #include "props/property_table.h"
 #include "shared/message_box.h"
 
-const char* const kTerraformToolNames[kTerraformToolCount] = {"raise", "lower", "level", "grab",
-                                                              "smooth", "erode", "push", "ramp"};
-
 namespace {
 
 void registerBrush(PropertyTable& settings, const char* family, BrushSettings& brush)

@@ -12,6 +12,7 @@
 #include "props/material.h"
 #include "shared/string.h"
 #include "tools/brush.h"
+#include "tools/brush_controller.h"
 #include "tools/undo_stack.h"
 
 class Camera;
@@ -19,13 +20,9 @@ class PropertyTable;
 
 enum class ToolMode { Terrain = 0, Terraform = 1, PaintColor = 2, PaintDetail = 3, Lighting = 4, Water = 5 };
 
-constexpr int kTerraformToolCount = 8;
 constexpr int kDetailSlotCount = 8;
 constexpr int kColourSlotCount = 6;
 constexpr int kPaletteSize = 28;
-
-// Lower-case tool names as used in settings keys and undo entries.
-extern const char* const kTerraformToolNames[kTerraformToolCount];
 
 // A tool window's position in client coordinates of the main window.
 struct WindowPosition {
@@ -80,6 +77,9 @@ public:
     // The edit history of the open map; the application points it at each
     // new or loaded map's heightfield, which empties it.
     UndoStack undoStack;
+    // Strokes on the open map, recorded in undoStack; pointed at each new
+    // or loaded map with it.
+    BrushController brushes;
 
 private:
     Camera& m_camera;

@@ -25,7 +25,10 @@ public:
 
 } // namespace
 
-extern "C" float ProbeVersion() { return GetHostVersionNumber(); }
+extern "C" float ProbeVersion()
+{
+    return GetHostVersionNumber();
+}
 
 extern "C" void ProbeProgressAndStatus()
 {

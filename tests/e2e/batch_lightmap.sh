@@ -62,7 +62,7 @@ done
 # Mistakes fail with a message and leave the map alone.
 cp m_l.png before.png
 "$GLEBORA" --batch lightmap 2>err.txt && fail "lightmap without a map succeeded"
-grep -q "lightmap needs one map" err.txt || fail "no usage text: $(cat err.txt)"
+grep -q "The lightmap command needs one map" err.txt || fail "no usage text: $(cat err.txt)"
 "$GLEBORA" --batch lightmap m.map --shadows 2 2>err.txt && fail "an unknown option was accepted"
 grep -q "does not know the option --shadows" err.txt || fail "unclear message: $(cat err.txt)"
 "$GLEBORA" --batch lightmap missing.map 2>err.txt && fail "a missing map succeeded"

@@ -6,9 +6,9 @@ TEST(FileExtension, ExtensionOfTheFilePartOnly)
 {
     struct Case {
         const char* path;
-        const char* extension;  // nullptr: none
+        const char* extension; // nullptr: none
     } cases[] = {
-        {"/m/island.map", ".map"}, {"/m/island.v2.MAP", ".MAP"}, {"/m.d/island", nullptr},
+        {"/m/island.map", ".map"},    {"/m/island.v2.MAP", ".MAP"}, {"/m.d/island", nullptr},
         {"C:\\m.d\\island", nullptr}, {"island", nullptr},
     };
     for (const Case& c : cases) {

@@ -1,0 +1,148 @@
+// BrushController: brush strokes on a map's terrain and texture layers.
+//
+// A stroke is begin, any number of applications at a picked point, end.
+// The mouse (one application per frame while the button is held), the
+// batch commands (one per repetition) and plug-ins all drive strokes
+// through this class, so every one of them records the same undo entries,
+// derives the same slope bands and colours and relights the same ground.
+//
+// Callers keep these rules:
+//   - setTarget before the first stroke and whenever the map is replaced;
+//     the heightfield, layers and history must outlive the strokes.
+//   - One stroke at a time: a begin ends nothing; call end first.
+//   - Points are in grid units (x column, z row, y height); the terrain
+//     height at the point is the caller's (Level levels toward p.y).
+//   - Whoever drives a stroke marks the map modified; this class only
+//     changes it.
+//   - The amount of an application is what the tool's algorithm takes;
+//     TerraformFrameAmount and PaintFrameAmount give the editor's
+//     per-frame amounts.
+#pragma once
+
+#include "shared/grid_rect.h"
+#include "shared/vec3.h"
+#include "tools/brush.h"
+#include "tools/terraform.h"
+
+#include <cstdint>
+
+class Heightfield;
+class Image;
+class TextureLayers;
+class UndoStack;
+
+enum class TerraformTool { Raise = 0, Lower, Level, Grab, Smooth, Erode, Push, Ramp, Point };
+
+// Tools with a button; Point, the single-vertex drag, comes after them.
+constexpr int kTerraformToolCount = 8;
+
+// Lower-case tool names as used in settings keys, undo entries and on the
+// command line: "raise" .. "ramp", then "point".
+extern const char* const kTerraformToolNames[kTerraformToolCount + 1];
+// False for a name that is none of them.
+bool TerraformToolByName(const char* name, TerraformTool& tool);
+
+// What one mouse frame brings to a terraform application.
+struct BrushFrame {
+    float dt = 0.0f;              // frame time, seconds
+    float dy = 0.0f;              // vertical mouse motion, pixels, down positive
+    bool ctrl = false;            // Ctrl held: Raise lowers, Lower raises
+    float strengthScale = 100.0f; // the "terraformStrengthMultiplier" setting
+};
+
+// The amount one frame applies with tool: rate = dt x strength² x scale
+// for Raise, Lower, Level and Erode (negated with Ctrl for the first two),
+// rate x strength for Smooth, -dy x strength x 0.4 for Grab, -dy x dt for
+// Point, and PushAmount for Push. Ramp has none.
+float TerraformFrameAmount(TerraformTool tool, const BrushSettings& brush, const BrushFrame& frame);
+// Push drags by 0.75 x strength + 0.25, whatever the frame.
+float PushAmount(const BrushSettings& brush);
+
+// A paint application's amount for a frame of dt seconds:
+// max(dt, 0.033) x strength² x 8 (detail) or x 7 (colour), and exactly 1 at
+// full strength.
+enum class PaintKind { Detail, Colour };
+float PaintFrameAmount(PaintKind kind, float dt, float strength);
+
+// 0xAARRGGBB as r, g, b, a in 0..1.
+void SplitColour(uint32_t argb, float rgba[4]);
+
+// The editor's start-up seeding: the paint noise table as filled when the
+// timer reads 0 seconds, then the C generator (Erode, paint noise) at 100.
+// Runs that seed this way replay strokes identically.
+void SeedBrushRandomness();
+
+class BrushController {
+public:
+    BrushController() = default;
+    BrushController(const BrushController&) = delete;
+    BrushController& operator=(const BrushController&) = delete;
+
+    // The map strokes change, and the history that records them (nullptr:
+    // none is kept). A stroke in progress is dropped unfinished.
+    void setTarget(Heightfield* field, TextureLayers* layers, UndoStack* history);
+
+    // ---- Terraform strokes ----
+    void beginTerraform(TerraformTool tool, const BrushSettings& brush);
+    // Records the change (the stroke's first application opens a history
+    // entry, later ones grow it), applies the tool and marks the changed
+    // ground and its shadow reach for relighting. Ramp only notes the
+    // point: the first is where the slope starts, the last where it ends.
+    // Grab keeps working where the stroke began.
+    void applyTerraform(Vec3 p, float amount);
+    // The live lightmap while the button is held: relights the marked
+    // ground without shadows, until one such update takes 0.08 s or more.
+    void refreshLightmapLive();
+    // Button up: Ramp lays its slope (when the two ends differ), Push
+    // forgets what it captured, and the marked ground is relit with
+    // shadows.
+    void endTerraform();
+
+    // ---- Paint strokes ----
+    // slot 0..7: the detail texture to paint; brush.scale becomes the
+    // slot's tiling when the stroke ends.
+    void beginDetail(int slot, const BrushSettings& brush);
+    // texture (not owned, may be nullptr): paint the colour times this
+    // picture instead of the plain colour.
+    void beginColour(uint32_t argb, const BrushSettings& brush, const Image* texture);
+    // Records and paints one application; slope bands come from the four
+    // slope buttons (all four or none mean no restriction).
+    void applyPaint(Vec3 p, float amount);
+    void endPaint();
+
+    // "Generate Entire Lightmap": the whole map, with shadows unless told
+    // otherwise; the marked ground is then up to date.
+    void generateEntireLightmap(bool withShadows = true);
+
+    // The working record of the stroke: the mouse may change its radius
+    // between applications.
+    BrushSettings& brush() { return m_brush; }
+    bool strokeActive() const { return m_stroke != Stroke::None; }
+    // Ground changed since the lightmap was last brought up to date.
+    const GridRect& dirtyRect() const { return m_dirty; }
+
+private:
+    enum class Stroke { None, Terraform, Detail, Colour };
+    void record(const char* name, const GridRect& rect);
+    void markDirty(GridRect changed);
+    void refreshLightmap(bool withShadows, bool clear);
+    void layRamp();
+
+    Heightfield* m_field = nullptr;
+    TextureLayers* m_layers = nullptr;
+    UndoStack* m_history = nullptr;
+
+    Stroke m_stroke = Stroke::None;
+    TerraformTool m_tool = TerraformTool::Raise;
+    BrushSettings m_brush;
+    bool m_firstApplication = true;
+    Vec3 m_brushPoint = {-1.0f, -1.0f, -1.0f};
+    Vec3 m_rampStart = {-1.0f, -1.0f, -1.0f};
+    PushState m_push;
+    GridRect m_dirty;
+    float m_liveSeconds = 0.0f;
+
+    int m_slot = 0;
+    float m_colour[4] = {};
+    const Image* m_texture = nullptr;
+};
