@@ -1,7 +1,5 @@
 #include "app/editor_app.h"
 
-#include <GL/gl.h>
-
 #include <cmath>
 #include <cstdio>
 
@@ -18,6 +16,7 @@
 #include "render/gl/render_target.h"
 #include "render/gl/resource_cache.h"
 #include "render/scene/gl_scene_drawer.h"
+#include "render/scene/scene_state.h"
 #include "render/scene/splash.h"
 #include "render/terrain/gl_texture_uploader.h"
 #include "shared/input_state.h"
@@ -36,7 +35,8 @@ constexpr const char* kKeyControlsPicture = "data//textures//keyControls.png";
 
 }  // namespace
 
-EditorApp::EditorApp() : m_fileCommands(std::make_unique<FileCommands>(*this))
+EditorApp::EditorApp()
+    : m_cache(std::make_unique<ResourceCache>()), m_fileCommands(std::make_unique<FileCommands>(*this))
 {
     Camera& cam = camera();
     m_settings.add("map", mapPath);
@@ -54,14 +54,20 @@ EditorApp::EditorApp() : m_fileCommands(std::make_unique<FileCommands>(*this))
 EditorApp::~EditorApp()
 {
     saveSettings("Glebora.ini");
-    for (auto& target : m_blurTargets) target.reset();
+    // Reverse order of creation. The document's layers upload through the
+    // GL uploader and point into the cache, so it goes first of all; the
+    // uploader, which draws into the blur targets, goes with them.
+    destroyDocument();
     hideSplash();
+    RemoveGlTextureUploader();
+    for (auto& target : m_blurTargets)
+        target.reset();
+    if (m_sceneDrawer && GetSceneDrawer() == m_sceneDrawer.get()) SetSceneDrawer(nullptr);
+    m_sceneDrawer.reset();
+    m_fileCommands.reset();
     SetUndoMenuSource(nullptr);
     m_toolController.reset();
-    if (m_sceneDrawer && GetSceneDrawer() == m_sceneDrawer.get()) SetSceneDrawer(nullptr);
-    destroyDocument();
-    // After the document, whose layer textures go through the uploader.
-    RemoveGlTextureUploader();
+    // The cache (declared first) goes last, while the context is current.
 }
 
 bool EditorApp::registerSetting(const char* name, PropertyKind kind, void* address)
@@ -102,7 +108,7 @@ bool EditorApp::init()
     // Texture layers upload (and the lightmap blurs) through GL from now on.
     InstallGlTextureUploader(m_blurTargets[0].get(), m_blurTargets[1].get());
     // Pictures named by the settings file were read before the context existed.
-    if (ResourceCache* cache = GetResourceCache()) cache->UploadPendingTextures();
+    m_cache->UploadPendingTextures();
 
     if (!mapPath.empty() && m_fileCommands->openStartupMap(mapPath.c_str())) return true;
     // Without a map the loop runs unthrottled and the splash goes at once.
@@ -152,37 +158,9 @@ void EditorApp::render()
 
 void EditorApp::drawKeyControls()
 {
-    ResourceCache* cache = GetResourceCache();
-    GlTexture* picture = cache ? cache->GetTexture(kKeyControlsPicture, nullptr, GlTexture::ClampToEdge) : nullptr;
+    GlTexture* picture = m_cache->GetTexture(kKeyControlsPicture, nullptr, GlTexture::ClampToEdge);
     if (!picture || !picture->isValid()) return;
-    int width = viewWidth();
-    int height = viewHeight();
-    glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_POLYGON_BIT | GL_COLOR_BUFFER_BIT);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glOrtho(0, width, 0, height, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-    glTranslatef(static_cast<float>(width) * 0.5f, static_cast<float>(height) * 0.5f, 0.0f);
-    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-    glDisable(GL_LIGHTING);
-    glDisable(GL_FOG);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
-    glEnable(GL_TEXTURE_2D);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glColor4f(1, 1, 1, 1);
-    picture->drawCentred(static_cast<float>(width), static_cast<float>(height));
-    picture->unbind();
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopAttrib();
-    glPolygonMode(GL_FRONT_AND_BACK, Shell().wireframe ? GL_LINE : GL_FILL);
+    DrawViewPicture(*picture, viewWidth(), viewHeight(), Shell().wireframe);
 }
 
 void EditorApp::drawOverlayText()
@@ -265,8 +243,7 @@ void EditorApp::showSplash()
     m_splash = std::move(splash);
     // Shown at once: the rest of start-up blocks the loop.
     reshape(Shell().viewWidth, Shell().viewHeight);
-    glClearColor(background.colour[0], background.colour[1], background.colour[2], 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    ClearView(background.colour);
     m_splash->draw(viewWidth(), viewHeight());
     if (MainWindow* window = GetMainWindow()) window->swapBuffers();
 }
@@ -306,6 +283,12 @@ void EditorApp::clearUndoHistory()
     TextureLayers* layers = m_document ? &m_document->layers() : nullptr;
     m_toolController->undoStack.setTerrain(field, layers);
     m_toolController->brushes.setTarget(field, layers, &m_toolController->undoStack);
+}
+
+void EditorApp::setSmoothTextures(bool smooth)
+{
+    smoothTextures = smooth;
+    if (m_document) m_document->layers().smoothTextures = smooth;
 }
 
 void EditorApp::reloadTextures()

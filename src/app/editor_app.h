@@ -1,8 +1,16 @@
-// EditorApp: the one application object of the editor.
+// EditorApp: the one application object of the editor, and the place where
+// the editor's parts are made, joined and taken apart.
 //
-// It owns the settings table (Glebora.ini), the tool-window manager and
-// the editor's per-frame state, and runs the start-up steps that follow
-// window creation (init) and the frame's update and render.
+// It owns, in order of creation: the resource cache, the settings table
+// (Glebora.ini), the tool controller (with the undo stack and the brush
+// controller), the map commands, and once the GL context exists the scene
+// drawer, the blur targets and the splash picture; the open map comes and
+// goes with New and Load. Everything is destroyed in reverse order, so the
+// cache outlives the document whose layers point into it, and GL objects
+// go before the context. Parts get what they need by reference.
+//
+// The frame: update (timer-driven state, deferred requests), then render
+// (scene state, overlays, GlApp's closing state, splash).
 #pragma once
 
 #include <memory>
@@ -16,6 +24,7 @@ class MapDocument;
 class ToolController;
 class SplashPicture;
 class RenderTarget;
+class ResourceCache;
 class GlSceneDrawer;
 
 class EditorApp : public GlApp {
@@ -58,6 +67,8 @@ public:
     bool splashShown() const;
 
     PropertyTable& settings() { return m_settings; }
+    // The `map` setting: the map opened at start-up.
+    const String& mapSetting() const { return mapPath; }
 
     // The open map, or nullptr.
     MapDocument* document() { return m_document.get(); }
@@ -71,6 +82,24 @@ public:
     void clearUndoHistory();
     // Reloads every texture of the open map from its files.
     void reloadTextures();
+
+    // "Smooth Textures": linear magnification of the layer tiles, for the
+    // open map and every later one.
+    void setSmoothTextures(bool smooth);
+
+    // The two render targets image filtering uses (created by init).
+    RenderTarget* blurTarget(int index) { return index >= 0 && index < 2 ? m_blurTargets[index].get() : nullptr; }
+
+private:
+    // Declared in order of creation; destroyed in reverse.
+    std::unique_ptr<ResourceCache> m_cache;
+    PropertyTable m_settings{41};
+    std::unique_ptr<ToolController> m_toolController;
+    std::unique_ptr<FileCommands> m_fileCommands;
+    std::unique_ptr<GlSceneDrawer> m_sceneDrawer;
+    std::unique_ptr<RenderTarget> m_blurTargets[2];
+    std::unique_ptr<SplashPicture> m_splash;
+    std::unique_ptr<MapDocument> m_document;
 
     // Until the water object exists its map values live here, so maps
     // keep them from load to save.
@@ -87,16 +116,4 @@ public:
     float pickedPoint[3] = {-1.0f, -1.0f, -1.0f};
     bool cursorOnTerrain = false;
     bool multisampleChangeRequested = false;
-
-    // The two render targets image filtering uses (created by init).
-    RenderTarget* blurTarget(int index) { return index >= 0 && index < 2 ? m_blurTargets[index].get() : nullptr; }
-
-private:
-    PropertyTable m_settings{41};
-    std::unique_ptr<RenderTarget> m_blurTargets[2];
-    std::unique_ptr<GlSceneDrawer> m_sceneDrawer;
-    std::unique_ptr<ToolController> m_toolController;
-    std::unique_ptr<SplashPicture> m_splash;
-    std::unique_ptr<MapDocument> m_document;
-    std::unique_ptr<FileCommands> m_fileCommands;
 };

@@ -1,6 +1,5 @@
 #include "app/editor_main.h"
 
-#include <GL/gl.h>
 #include <SDL.h>
 
 #include <cerrno>
@@ -23,6 +22,7 @@
 #include "platform/message_presenter.h"
 #include "platform/modal_loop.h"
 #include "platform/system_info.h"
+#include "render/scene/scene_state.h"
 #include "render/scene/screen_capture.h"
 #include "shared/input_state.h"
 #include "shared/message_box.h"
@@ -85,8 +85,7 @@ public:
 
 void RunOneFrame(MainWindow& window, EditorApp& app, FramePixels* capture)
 {
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    glLoadIdentity();
+    BeginFrame(Shell().wireframe);
 
     InputState& input = Input();
     int width = 0;
@@ -95,8 +94,6 @@ void RunOneFrame(MainWindow& window, EditorApp& app, FramePixels* capture)
     bool overUi = window.uiWantsMouse();
     bool insideView = input.mouseX >= 0 && input.mouseY >= 0 && input.mouseX < width && input.mouseY < height;
     input.mouseInView = insideView && !overUi;
-
-    glPolygonMode(GL_FRONT_AND_BACK, Shell().wireframe ? GL_LINE : GL_FILL);
 
     // Keep receiving the mouse while a button is held in the view, even
     // when the cursor leaves the window; confine it to the window meanwhile.
@@ -167,84 +164,124 @@ int ParseRunOptions(int argc, char** argv, RunOptions& options)
     return -1;
 }
 
-int RunEditor(const RunOptions& options)
+namespace {
+
+// The services the window provides to everything below it, installed in
+// this order and removed in reverse when the record goes.
+struct WindowServices {
+    MainWindow* window;
+    MessagePresenter* messages;
+    ModalHost* modal;
+    StatusDisplay* status;
+    ProgressDisplay* progress;
+};
+
+class InstalledServices {
+public:
+    explicit InstalledServices(const WindowServices& services)
+    {
+        SetMainWindow(services.window);
+        SetMessagePresenter(services.messages);
+        SetModalHost(services.modal);
+        SetStatusDisplay(services.status);
+        SetProgressDisplay(services.progress);
+    }
+    ~InstalledServices()
+    {
+        SetProgressDisplay(nullptr);
+        SetStatusDisplay(nullptr);
+        SetModalHost(nullptr);
+        SetMessagePresenter(nullptr);
+        SetMainWindow(nullptr);
+    }
+    InstalledServices(const InstalledServices&) = delete;
+    InstalledServices& operator=(const InstalledServices&) = delete;
+};
+
+std::string CurrentFolder()
 {
-    std::string startFolder;
+    std::string folder;
     if (char* cwd = getcwd(nullptr, 0)) {
-        startFolder = std::string(cwd) + "/";
+        folder = std::string(cwd) + "/";
         std::free(cwd);
     }
-    // 1. The program folder is the working directory from here on.
+    return folder;
+}
+
+// Step 1: the program folder is the working directory from here on.
+void EnterProgramFolder()
+{
     SetProgramFolder(FindProgramFolder().c_str());
     ChangeToProgramFolder();
-    g_quitPosted = false;
+}
 
+// Step 2: SDL with video and timer; false (with a message) when it fails.
+bool StartSdl()
+{
     // Closing the window is one quit request; SDL would add a second one
     // (and a second save prompt) for the last window closed.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) {
         std::fprintf(stderr, "ERROR: Could not Create Window (%s)\n", SDL_GetError());
-        return 0;
+        return false;
     }
     ShellState& shell = Shell();
     DesktopSize(shell.desktopWidth, shell.desktopHeight);
+    return true;
+}
 
-    // 3-5. The application, the tool-window manager, the settings.
+// Steps 3-5: the application, the tool-window manager, the settings. The
+// shell owns the application from here until Shutdown.
+EditorApp& CreateApplication()
+{
     auto* app = new EditorApp();
     SetCurrentApp(app);
     app->createToolController();
     app->loadSettings("Glebora.ini");
+    return *app;
+}
 
-    // 6. The main window, always windowed.
+// Step 6: the main window, always windowed, where the settings put it.
+bool OpenMainWindow(MainWindow& window)
+{
+    ShellState& shell = Shell();
     shell.fullscreen = false;
-    MainWindow window;
-    SetMainWindow(&window);
     shell.maximized = OpensMaximized(shell.viewWidth, shell.viewHeight, shell.desktopWidth, shell.desktopHeight);
     int x = shell.maximized ? 100 : shell.windowX;
     int y = shell.maximized ? 100 : shell.windowY;
     int width = shell.maximized ? 800 : shell.viewWidth;
     int height = shell.maximized ? 600 : shell.viewHeight;
-    if (!window.create(kProgramTitle, x, y, width, height, shell.maximized)) {
-        ShowErrorBox("Could not active GL");
-        Shutdown();
-        SetMainWindow(nullptr);
-        SDL_Quit();
-        return 0;
-    }
+    SetMainWindow(&window);
+    const bool created = window.create(kProgramTitle, x, y, width, height, shell.maximized);
+    SetMainWindow(nullptr);
+    if (!created) return false;
     shell.windowX = x;
     shell.windowY = y;
     shell.viewWidth = width;
     shell.viewHeight = height;
-    SeedBrushRandomness();  // paint noise and erosion repeat from run to run
-    Timer().Reset();
+    return true;
+}
 
-    ShellWindowListener listener;
-    DesktopMessagePresenter presenter(&window);
-    presenter.setAnswerAutomatically(options.frames > 0);
-    SetMessagePresenter(&presenter);
-    ModalHost modalHost;
-    modalHost.window = &window;
-    modalHost.listener = &listener;
-    modalHost.drawScene = [] {
-        if (EditorApp* current = CurrentApp()) current->render();
-    };
-    modalHost.closeAtOnce = options.frames > 0;
-    SetModalHost(&modalHost);
-    SetStatusDisplay(&window);
-    SetProgressDisplay(&window);
-
-    window.show(shell.maximized);
-    // 7-12. Status text, splash picture, title, menu commands, init.
+// Steps 7-13: status text, splash picture, title, menu commands, the
+// start-up map; then the commands asked for on the command line.
+void StartApplication(MainWindow& window, EditorApp& app, const RunOptions& options)
+{
+    window.show(Shell().maximized);
     SystemSetStatusText("Starting Glebora");
-    app->showSplash();
-    app->setTitle(kProgramTitle);
-    app->bindCommands();
-    app->init();
-    for (int id : options.commands) Commands().queue(id);
+    app.showSplash();
+    app.setTitle(kProgramTitle);
+    app.bindCommands();
+    app.init();
+    for (int id : options.commands)
+        Commands().queue(id);
+}
 
-    // 14. The message loop: events first, a frame whenever none is waiting.
+// Step 14: events first, a frame whenever none is waiting, until a quit.
+// lastFrame receives the frame a screenshot is taken of.
+void RunMessageLoop(MainWindow& window, ShellWindowListener& listener, const RunOptions& options,
+                    FramePixels& lastFrame)
+{
     int framesRun = 0;
-    FramePixels lastFrame;
     while (!g_quitPosted && window.exists()) {
         SDL_Event event;
         if (SDL_PollEvent(&event)) {
@@ -272,23 +309,57 @@ int RunEditor(const RunOptions& options)
         Commands().runQueued();
         if (options.frames > 0 && framesRun >= options.frames && !g_quitPosted) QuitRequest();
     }
-    Shutdown();
-    int exitCode = 0;
-    if (!options.screenshot.empty()) {
-        // The path is the caller's: relative to where glebora was started.
-        std::string path = options.screenshot;
-        if (!path.empty() && path[0] != '/') path = startFolder + path;
-        if (!WriteFramePng(lastFrame, path.c_str())) {
-            std::fprintf(stderr, "glebora: could not write the screenshot %s\n", path.c_str());
-            exitCode = 1;
-        }
-    }
+}
 
-    SetModalHost(nullptr);
-    SetMessagePresenter(nullptr);
-    SetStatusDisplay(nullptr);
-    SetProgressDisplay(nullptr);
-    SetMainWindow(nullptr);
+// The screenshot path is the caller's: relative to where glebora started.
+int WriteScreenshot(const RunOptions& options, const std::string& startFolder, const FramePixels& frame)
+{
+    if (options.screenshot.empty()) return 0;
+    std::string path = options.screenshot;
+    if (path[0] != '/') path = startFolder + path;
+    if (WriteFramePng(frame, path.c_str())) return 0;
+    std::fprintf(stderr, "Could not write the screenshot %s.\n", path.c_str());
+    return 1;
+}
+
+} // namespace
+
+int RunEditor(const RunOptions& options)
+{
+    const std::string startFolder = CurrentFolder();
+    EnterProgramFolder();
+    g_quitPosted = false;
+    if (!StartSdl()) return 0;
+    EditorApp& app = CreateApplication();
+
+    MainWindow window;
+    if (!OpenMainWindow(window)) {
+        ShowErrorBox("Could not active GL");
+        Shutdown();
+        SDL_Quit();
+        return 0;
+    }
+    SeedBrushRandomness(); // paint noise and erosion repeat from run to run
+    Timer().Reset();
+
+    ShellWindowListener listener;
+    DesktopMessagePresenter presenter(&window);
+    presenter.setAnswerAutomatically(options.frames > 0);
+    ModalHost modalHost;
+    modalHost.window = &window;
+    modalHost.listener = &listener;
+    modalHost.drawScene = [] {
+        if (EditorApp* current = CurrentApp()) current->render();
+    };
+    modalHost.closeAtOnce = options.frames > 0;
+    FramePixels lastFrame;
+    {
+        InstalledServices services({&window, &presenter, &modalHost, &window, &window});
+        StartApplication(window, app, options);
+        RunMessageLoop(window, listener, options, lastFrame);
+        Shutdown();
+    }
+    const int exitCode = WriteScreenshot(options, startFolder, lastFrame);
     Commands().clear();
     SDL_Quit();
     return exitCode;

@@ -1,7 +1,5 @@
 #include "app/file_commands.h"
 
-#include <GL/gl.h>
-#include <GL/glext.h>
 #include <cstring>
 #include <memory>
 
@@ -13,6 +11,7 @@
 #include "map/map_document.h"
 #include "map/map_paths.h"
 #include "platform/system_info.h"
+#include "render/gl/gl_caps.h"
 #include "shared/message_box.h"
 #include "shared/program_folder.h"
 #include "shared/status_text.h"
@@ -30,13 +29,6 @@ const int kMapCommands[] = {cmd::Save, cmd::SaveAs, cmd::MapInfo, cmd::ReloadHei
 
 FileFilter mapFilter() { return MakeFileFilter("Map Files (*.map)", "*.map"); }
 
-
-int glInteger(GLenum name, int fallback)
-{
-    GLint value = 0;
-    glGetIntegerv(name, &value);
-    return glGetError() == GL_NO_ERROR && value > 0 ? value : fallback;
-}
 
 }  // namespace
 
@@ -129,8 +121,10 @@ void FileCommands::newMap()
 {
     if (!m_app.canClose()) return;
     NewMapParameters params;
-    int maxTexture = glInteger(GL_MAX_TEXTURE_SIZE, 1024);
-    int units = glInteger(GL_MAX_TEXTURE_UNITS, 4);
+    // What the driver reported when the context was made.
+    const GlCaps& caps = Caps();
+    int maxTexture = caps.maxTextureSize > 0 ? caps.maxTextureSize : 1024;
+    int units = caps.maxTextureUnits > 0 ? caps.maxTextureUnits : 4;
     if (!ShowNewMapDialog(maxTexture, units, params)) return;
     std::unique_ptr<MapDocument> document = m_app.makeDocument();
     String error;
@@ -212,8 +206,7 @@ void FileCommands::toggleSmoothTextures(int id)
 {
     bool smooth = !Commands().isChecked(id);
     Commands().setChecked(id, smooth);
-    m_app.smoothTextures = smooth;
-    if (MapDocument* document = m_app.document()) document->layers().smoothTextures = smooth;
+    m_app.setSmoothTextures(smooth);
 }
 
 void FileCommands::reloadTextures()

@@ -6,7 +6,6 @@
 
 #include "app/editor_app.h"
 #include "platform/main_window.h"
-#include "render/gl/resource_cache.h"
 #include "shared/program_folder.h"
 
 namespace {
@@ -86,9 +85,8 @@ void Shutdown()
 {
     Shell().fullscreen = false;
     // The application (its settings saved on the way) and every GL object
-    // go while the context is still current: GL names can only be deleted
-    // in their context.
-    DestroyResourceCache();
+    // it owns, the resource cache last, go while the context is still
+    // current: GL names can only be deleted in their context.
     if (EditorApp* app = g_app) {
         g_app = nullptr;
         delete app;

@@ -79,7 +79,7 @@ TEST_F(SettingsFile, MissingFileGivesDefaultsAndShowsKeyControls)
     EXPECT_EQ(shell.viewWidth, 640);
     EXPECT_EQ(shell.viewHeight, 480);
     EXPECT_TRUE(shell.keyControlsShown);
-    EXPECT_TRUE(app->mapPath.empty());
+    EXPECT_TRUE(app->mapSetting().empty());
     EXPECT_EQ(app->camera().keyForward, 'E');
     EXPECT_EQ(app->toolController()->lodSetting, 8);
     EXPECT_FLOAT_EQ(app->toolController()->terraformBrushes[7].radius, 20.0f);
@@ -104,7 +104,7 @@ TEST_F(SettingsFile, ValuesSurviveARoundTrip)
                        "palleteItem27 4283190348 \"[HOME]Data/Textures/rock.tga\"\n";
     start(&text).reset();
     auto again = start();
-    EXPECT_STREQ(again->mapPath.c_str(), "Maps/island.map");
+    EXPECT_STREQ(again->mapSetting().c_str(), "Maps/island.map");
     EXPECT_EQ(Shell().windowX, 50);
     EXPECT_EQ(Shell().viewWidth, 1024);
     EXPECT_EQ(Shell().viewHeight, 768);
@@ -190,7 +190,7 @@ TEST_F(SettingsFile, HostileFilesLeaveDefaults)
     // A long value is read whole, not in pieces.
     Shell() = ShellState{};
     auto app = start(&longLine);
-    EXPECT_EQ(app->mapPath.length(), 5000u);
+    EXPECT_EQ(app->mapSetting().length(), 5000u);
 }
 
 TEST_F(SettingsFile, UnwritableFolderWritesNothing)

@@ -66,18 +66,6 @@ uint32_t ResourceBucket(const char* key, uint32_t bucketCount)
 
 ResourceCache* GetResourceCache() { return g_cache; }
 
-ResourceCache* CreateResourceCache()
-{
-    if (!g_cache) g_cache = new ResourceCache();
-    return g_cache;
-}
-
-void DestroyResourceCache()
-{
-    delete g_cache;
-    g_cache = nullptr;
-}
-
 ResourceCache::ResourceCache()
 {
     if (!g_cache) g_cache = this;

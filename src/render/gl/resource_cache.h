@@ -103,7 +103,6 @@ private:
     int m_meshesLoaded = 0;
 };
 
-// The program's cache: made by the GL application, destroyed at shutdown.
+// The program's cache (the first one made, owned by the application)
+// while it lives; nullptr before and after.
 ResourceCache* GetResourceCache();
-ResourceCache* CreateResourceCache();  // when none exists
-void DestroyResourceCache();
