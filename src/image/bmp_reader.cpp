@@ -59,6 +59,90 @@ struct Dib {
     size_t dataSize = 0;
 };
 
+// The info header's size, width, height, bits and compression; colorsUsed
+// receives the palette length it states (0: all).
+DibError ReadInfoHeader(const unsigned char* header, uint32_t headerSize, Dib& dib, uint32_t& colorsUsed)
+{
+    colorsUsed = 0;
+    if (headerSize == 12) {
+        dib.width = Le16(header + 4);
+        dib.height = Le16(header + 6);
+        dib.bits = Le16(header + 10);
+    } else {
+        dib.width = int32_t(Le32(header + 4));
+        int64_t height = int32_t(Le32(header + 8));
+        dib.topDown = height < 0;
+        dib.height = height < 0 ? -height : height;
+        dib.bits = Le16(header + 14);
+        dib.compression = Le32(header + 16);
+        colorsUsed = Le32(header + 32);
+    }
+    return dib.width <= 0 || dib.height <= 0 ? DibError::Conversion : DibError::None;
+}
+
+// Whether the compression goes with the bit depth (and header kind).
+bool CompressionFits(const Dib& dib, uint32_t headerSize)
+{
+    switch (dib.compression) {
+    case kRgb:
+        return dib.bits == 1 || dib.bits == 4 || dib.bits == 8 || dib.bits == 16 || dib.bits == 24 || dib.bits == 32;
+    case kRle8:
+    case kRle4:
+        // The OS/2 header gives these numbers other meanings.
+        return headerSize != 64 && !dib.topDown && dib.bits == (dib.compression == kRle8 ? 8u : 4u);
+    case kBitfields:
+    case kAlphaBitfields: return headerSize != 64 && (dib.bits == 16 || dib.bits == 32);
+    default: return false;
+    }
+}
+
+// The channel masks: read from the header (or right after the 40-byte
+// one, moving tableStart past them), or the defaults of 16 and 32 bits.
+DibError ReadMasks(const unsigned char* header, uint32_t headerSize, size_t size, Dib& dib, size_t& tableStart)
+{
+    if (dib.compression == kBitfields || dib.compression == kAlphaBitfields) {
+        const unsigned char* masks = header + 40;
+        if (headerSize == 40) {
+            size_t maskBytes = dib.compression == kBitfields ? 12 : 16;
+            if (size - tableStart < maskBytes) return DibError::Conversion;
+            tableStart += maskBytes;
+        }
+        dib.red.Init(Le32(masks));
+        dib.green.Init(Le32(masks + 4));
+        dib.blue.Init(Le32(masks + 8));
+    } else if (dib.bits == 16) {
+        dib.red.Init(0x7C00);
+        dib.green.Init(0x03E0);
+        dib.blue.Init(0x001F);
+    } else if (dib.bits == 32) {
+        dib.red.Init(0x00FF0000);
+        dib.green.Init(0x0000FF00);
+        dib.blue.Init(0x000000FF);
+    }
+    return DibError::None;
+}
+
+// The palette of depths up to 8 bits (3-byte entries in core headers);
+// tableEnd receives where the stated table ends.
+DibError ReadPalette(const unsigned char* bytes, size_t size, size_t tableStart, uint32_t colorsUsed, bool core,
+                     Dib& dib, uint64_t& tableEnd)
+{
+    uint64_t entryBytes = core ? 3 : 4;
+    uint64_t colors = colorsUsed;
+    if (dib.bits <= 8 && colors == 0) colors = uint64_t(1) << dib.bits;
+    tableEnd = tableStart + colors * entryBytes;
+    if (dib.bits > 8) return DibError::None;
+    if (tableEnd > size) return DibError::Conversion;
+    uint64_t entries = colors < (uint64_t(1) << dib.bits) ? colors : (uint64_t(1) << dib.bits);
+    for (uint64_t i = 0; i < entries; ++i) {
+        const unsigned char* entry = bytes + tableStart + i * entryBytes;
+        dib.palette[i][0] = entry[2];
+        dib.palette[i][1] = entry[1];
+        dib.palette[i][2] = entry[0];
+    }
+    return DibError::None;
+}
+
 DibError ParseHeaders(const unsigned char* bytes, size_t size, Dib& dib)
 {
     size_t position = 0;
@@ -79,78 +163,13 @@ DibError ParseHeaders(const unsigned char* bytes, size_t size, Dib& dib)
     if (size - position < headerSize) return DibError::Conversion;
 
     uint32_t colorsUsed = 0;
-    if (core) {
-        dib.width = Le16(header + 4);
-        dib.height = Le16(header + 6);
-        dib.bits = Le16(header + 10);
-    } else {
-        dib.width = int32_t(Le32(header + 4));
-        int64_t height = int32_t(Le32(header + 8));
-        dib.topDown = height < 0;
-        dib.height = height < 0 ? -height : height;
-        dib.bits = Le16(header + 14);
-        dib.compression = Le32(header + 16);
-        colorsUsed = Le32(header + 32);
-    }
-    if (dib.width <= 0 || dib.height <= 0) return DibError::Conversion;
-
-    switch (dib.compression) {
-    case kRgb:
-        if (dib.bits != 1 && dib.bits != 4 && dib.bits != 8 && dib.bits != 16 && dib.bits != 24 && dib.bits != 32) {
-            return DibError::Conversion;
-        }
-        break;
-    case kRle8:
-    case kRle4:
-        // The OS/2 header gives these numbers other meanings.
-        if (headerSize == 64 || dib.topDown || dib.bits != (dib.compression == kRle8 ? 8u : 4u)) {
-            return DibError::Conversion;
-        }
-        break;
-    case kBitfields:
-    case kAlphaBitfields:
-        if (headerSize == 64 || (dib.bits != 16 && dib.bits != 32)) return DibError::Conversion;
-        break;
-    default:
-        return DibError::Conversion;
-    }
-
-    // Masks sit inside the longer headers, or right after the 40-byte one.
+    if (ReadInfoHeader(header, headerSize, dib, colorsUsed) != DibError::None) return DibError::Conversion;
+    if (!CompressionFits(dib, headerSize)) return DibError::Conversion;
     size_t tableStart = position + headerSize;
-    if (dib.compression == kBitfields || dib.compression == kAlphaBitfields) {
-        const unsigned char* masks = header + 40;
-        if (headerSize == 40) {
-            size_t maskBytes = dib.compression == kBitfields ? 12 : 16;
-            if (size - tableStart < maskBytes) return DibError::Conversion;
-            tableStart += maskBytes;
-        }
-        dib.red.Init(Le32(masks));
-        dib.green.Init(Le32(masks + 4));
-        dib.blue.Init(Le32(masks + 8));
-    } else if (dib.bits == 16) {
-        dib.red.Init(0x7C00);
-        dib.green.Init(0x03E0);
-        dib.blue.Init(0x001F);
-    } else if (dib.bits == 32) {
-        dib.red.Init(0x00FF0000);
-        dib.green.Init(0x0000FF00);
-        dib.blue.Init(0x000000FF);
-    }
-
-    uint64_t entryBytes = core ? 3 : 4;
-    uint64_t colors = colorsUsed;
-    if (dib.bits <= 8 && colors == 0) colors = uint64_t(1) << dib.bits;
-    uint64_t tableEnd = tableStart + colors * entryBytes;
-    if (dib.bits <= 8) {
-        if (tableEnd > size) return DibError::Conversion;
-        uint64_t entries = colors < (uint64_t(1) << dib.bits) ? colors : (uint64_t(1) << dib.bits);
-        for (uint64_t i = 0; i < entries; ++i) {
-            const unsigned char* entry = bytes + tableStart + i * entryBytes;
-            dib.palette[i][0] = entry[2];
-            dib.palette[i][1] = entry[1];
-            dib.palette[i][2] = entry[0];
-        }
-    }
+    if (ReadMasks(header, headerSize, size, dib, tableStart) != DibError::None) return DibError::Conversion;
+    uint64_t tableEnd = 0;
+    if (ReadPalette(bytes, size, tableStart, colorsUsed, core, dib, tableEnd) != DibError::None)
+        return DibError::Conversion;
 
     uint64_t dataStart = pixelOffset != 0 ? pixelOffset : tableEnd;
     if (dataStart >= size) return DibError::Conversion;

@@ -162,6 +162,79 @@ bool Mesh::Load(const char* filePath, const TextureLoader& loadTexture)
     return LoadFromMemory(bytes.data(), bytes.size(), filePath, loadTexture);
 }
 
+namespace {
+
+// The fixed record of a part: names, counts, bounds, material. nullptr, or
+// why the record cannot be used.
+const char* ReadPartRecord(ByteReader& in, MeshPart& part)
+{
+    char partName[32];
+    char textureName[64];
+    uint32_t packed = 0;
+    bool ok = in.bytes(partName, sizeof partName) && in.i32(part.flags) && in.i32(part.vertexCount) &&
+              in.i32(part.triangleCount) && in.i32(part.texCoordCount) && in.i32(part.keyFrameCount) &&
+              in.f32(part.radius) && in.f32(part.centre[0]) && in.f32(part.centre[1]) && in.f32(part.centre[2]) &&
+              in.i32(part.materialFlags) && in.u32(packed) && in.bytes(textureName, sizeof textureName);
+    if (!ok) return "a part record ends early";
+    part.name = fixedText(partName, sizeof partName);
+    part.textureName = fixedText(textureName, sizeof textureName);
+    part.colour[0] = static_cast<float>((packed >> 16) & 0xFF) / 255.0f;
+    part.colour[1] = static_cast<float>((packed >> 8) & 0xFF) / 255.0f;
+    part.colour[2] = static_cast<float>(packed & 0xFF) / 255.0f;
+    part.colour[3] = static_cast<float>((packed >> 24) & 0xFF) / 255.0f;
+    if (part.vertexCount < 0 || part.triangleCount < 0 || part.texCoordCount < 0 || part.keyFrameCount < 0)
+        return "negative counts in a part";
+    return nullptr;
+}
+
+// The arrays the record's counts announce, checked against what the data
+// holds before anything is read.
+const char* ReadPartArrays(ByteReader& in, MeshPart& part, int frames)
+{
+    const uint64_t V = static_cast<uint64_t>(part.vertexCount);
+    const uint64_t T = static_cast<uint64_t>(part.triangleCount);
+    const uint64_t C = static_cast<uint64_t>(part.texCoordCount);
+    const uint64_t K = static_cast<uint64_t>(part.keyFrameCount);
+    const uint64_t F = static_cast<uint64_t>(frames);
+    const bool animated = part.flags & MeshPart::Animated;
+    // What the counts promise, in 64 bits (each count is below 2^31).
+    uint64_t need = T * 6 + K * V * 12;
+    if (part.flags & MeshPart::PerFrame) need += F * 28;
+    if (animated) need += F * 2;
+    if (part.flags & MeshPart::TexCoords) need += C * 8 + (animated ? C * 2 : 0);
+    if (part.flags & MeshPart::Normals) need += animated ? K * V * 2 : V * 3;
+    if (need > in.remaining()) return "a part's counts promise more data than the file holds";
+
+    in.u16s(part.indices, static_cast<size_t>(T * 3));
+    for (uint16_t index : part.indices)
+        if (index >= V) return "a triangle names a vertex the part does not have";
+    in.floats(part.positions, static_cast<size_t>(K * V * 3));
+    if (part.flags & MeshPart::PerFrame) {
+        part.transforms.resize(static_cast<size_t>(F));
+        for (MeshTransform& transform : part.transforms) {
+            for (float& v : transform.translation) in.f32(v);
+            for (float& v : transform.rotation) in.f32(v);
+        }
+    }
+    if (animated) in.u16s(part.frameValues, static_cast<size_t>(F));
+    if (part.flags & MeshPart::TexCoords) {
+        in.floats(part.texCoords, static_cast<size_t>(C * 2));
+        if (animated) in.u16s(part.texCoordValues, static_cast<size_t>(C));
+    }
+    if (part.flags & MeshPart::Normals) {
+        if (animated) {
+            part.animatedNormals.resize(static_cast<size_t>(K * V * 2));
+            in.bytes(part.animatedNormals.data(), part.animatedNormals.size());
+        } else {
+            part.normals.resize(static_cast<size_t>(V * 3));
+            in.bytes(part.normals.data(), part.normals.size());
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
 bool Mesh::LoadFromMemory(const unsigned char* data, size_t size, const char* filePath,
                           const TextureLoader& loadTexture)
 {
@@ -193,63 +266,8 @@ bool Mesh::LoadFromMemory(const unsigned char* data, size_t size, const char* fi
     loaded.reserve(static_cast<size_t>(partCount));
     for (int p = 0; p < partCount; ++p) {
         MeshPart part;
-        char partName[32];
-        char textureName[64];
-        uint32_t packed = 0;
-        bool ok = in.bytes(partName, sizeof partName) && in.i32(part.flags) && in.i32(part.vertexCount) &&
-                  in.i32(part.triangleCount) && in.i32(part.texCoordCount) && in.i32(part.keyFrameCount) &&
-                  in.f32(part.radius) && in.f32(part.centre[0]) && in.f32(part.centre[1]) &&
-                  in.f32(part.centre[2]) && in.i32(part.materialFlags) && in.u32(packed) &&
-                  in.bytes(textureName, sizeof textureName);
-        if (!ok) return fail("a part record ends early");
-        part.name = fixedText(partName, sizeof partName);
-        part.textureName = fixedText(textureName, sizeof textureName);
-        part.colour[0] = static_cast<float>((packed >> 16) & 0xFF) / 255.0f;
-        part.colour[1] = static_cast<float>((packed >> 8) & 0xFF) / 255.0f;
-        part.colour[2] = static_cast<float>(packed & 0xFF) / 255.0f;
-        part.colour[3] = static_cast<float>((packed >> 24) & 0xFF) / 255.0f;
-        if (part.vertexCount < 0 || part.triangleCount < 0 || part.texCoordCount < 0 || part.keyFrameCount < 0)
-            return fail("negative counts in a part");
-
-        const uint64_t V = static_cast<uint64_t>(part.vertexCount);
-        const uint64_t T = static_cast<uint64_t>(part.triangleCount);
-        const uint64_t C = static_cast<uint64_t>(part.texCoordCount);
-        const uint64_t K = static_cast<uint64_t>(part.keyFrameCount);
-        const uint64_t F = static_cast<uint64_t>(frames);
-        const bool animated = part.flags & MeshPart::Animated;
-        // What the counts promise, in 64 bits (each count is below 2^31).
-        uint64_t need = T * 6 + K * V * 12;
-        if (part.flags & MeshPart::PerFrame) need += F * 28;
-        if (animated) need += F * 2;
-        if (part.flags & MeshPart::TexCoords) need += C * 8 + (animated ? C * 2 : 0);
-        if (part.flags & MeshPart::Normals) need += animated ? K * V * 2 : V * 3;
-        if (need > in.remaining()) return fail("a part's counts promise more data than the file holds");
-
-        in.u16s(part.indices, static_cast<size_t>(T * 3));
-        for (uint16_t index : part.indices)
-            if (index >= V) return fail("a triangle names a vertex the part does not have");
-        in.floats(part.positions, static_cast<size_t>(K * V * 3));
-        if (part.flags & MeshPart::PerFrame) {
-            part.transforms.resize(static_cast<size_t>(F));
-            for (MeshTransform& transform : part.transforms) {
-                for (float& v : transform.translation) in.f32(v);
-                for (float& v : transform.rotation) in.f32(v);
-            }
-        }
-        if (animated) in.u16s(part.frameValues, static_cast<size_t>(F));
-        if (part.flags & MeshPart::TexCoords) {
-            in.floats(part.texCoords, static_cast<size_t>(C * 2));
-            if (animated) in.u16s(part.texCoordValues, static_cast<size_t>(C));
-        }
-        if (part.flags & MeshPart::Normals) {
-            if (animated) {
-                part.animatedNormals.resize(static_cast<size_t>(K * V * 2));
-                in.bytes(part.animatedNormals.data(), part.animatedNormals.size());
-            } else {
-                part.normals.resize(static_cast<size_t>(V * 3));
-                in.bytes(part.normals.data(), part.normals.size());
-            }
-        }
+        if (const char* error = ReadPartRecord(in, part)) return fail(error);
+        if (const char* error = ReadPartArrays(in, part, frames)) return fail(error);
         loaded.push_back(std::move(part));
     }
 
@@ -257,7 +275,13 @@ bool Mesh::LoadFromMemory(const unsigned char* data, size_t size, const char* fi
     frameCount = frames;
     parts = std::move(loaded);
     recomputeBounds();
+    bindTextures(loadTexture);
+    LoadClips(ClipPathFor(path.c_str()).c_str());
+    return true;
+}
 
+void Mesh::bindTextures(const TextureLoader& loadTexture)
+{
     std::string folder = folderOf(path);
     for (MeshPart& part : parts) {
         part.texture = nullptr;
@@ -265,8 +289,6 @@ bool Mesh::LoadFromMemory(const unsigned char* data, size_t size, const char* fi
             part.texture = loadTexture((folder + part.textureName).c_str());
         if (!part.texture) part.materialFlags &= ~MeshPart::kMaterialTextured;
     }
-    LoadClips(ClipPathFor(path.c_str()).c_str());
-    return true;
 }
 
 std::string Mesh::ClipPathFor(const char* meshPath)

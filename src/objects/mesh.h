@@ -110,6 +110,9 @@ public:
 
 private:
     void recomputeBounds();
+    // Each textured part's picture from the mesh's folder; parts whose
+    // picture does not load are drawn untextured.
+    void bindTextures(const TextureLoader& loadTexture);
 
     std::string m_error;
 };

@@ -41,6 +41,99 @@ GlCaps& Caps()
     return caps;
 }
 
+namespace {
+
+// Each group resolves its entry points and says whether it is usable.
+
+bool LoadMultitexture()
+{
+    bool multitexture = has("GL_ARB_multitexture");
+    multitexture &= resolve(glext::glMultiTexCoord2iARB, "glMultiTexCoord2iARB");
+    multitexture &= resolve(glext::glMultiTexCoord3fARB, "glMultiTexCoord3fARB");
+    multitexture &= resolve(glext::glMultiTexCoord3fvARB, "glMultiTexCoord3fvARB");
+    multitexture &= resolve(glext::glMultiTexCoord2fARB, "glMultiTexCoord2fARB");
+    multitexture &= resolve(glext::glActiveTextureARB, "glActiveTextureARB");
+    multitexture &= resolve(glext::glClientActiveTextureARB, "glClientActiveTextureARB");
+    if (!multitexture) {
+        glext::glActiveTextureARB = noActiveTexture;
+        glext::glClientActiveTextureARB = noClientActiveTexture;
+    }
+    return multitexture;
+}
+
+bool LoadCompression()
+{
+    bool compressionExtension = has("GL_ARB_texture_compression");
+    resolve(glext::glCompressedTexImage3DARB, "glCompressedTexImage3DARB");
+    bool image2d = resolve(glext::glCompressedTexImage2DARB, "glCompressedTexImage2DARB");
+    resolve(glext::glCompressedTexImage1DARB, "glCompressedTexImage1DARB");
+    resolve(glext::glCompressedTexSubImage3DARB, "glCompressedTexSubImage3DARB");
+    bool sub2d = resolve(glext::glCompressedTexSubImage2DARB, "glCompressedTexSubImage2DARB");
+    resolve(glext::glCompressedTexSubImage1DARB, "glCompressedTexSubImage1DARB");
+    bool readBack = resolve(glext::glGetCompressedTexImageARB, "glGetCompressedTexImageARB");
+    return compressionExtension && image2d && sub2d && readBack;
+}
+
+bool LoadPrograms()
+{
+    bool programs = has("GL_ARB_vertex_program") && has("GL_ARB_fragment_program");
+    programs &= resolve(glext::glGenProgramsARB, "glGenProgramsARB");
+    programs &= resolve(glext::glDeleteProgramsARB, "glDeleteProgramsARB");
+    programs &= resolve(glext::glProgramStringARB, "glProgramStringARB");
+    programs &= resolve(glext::glBindProgramARB, "glBindProgramARB");
+    programs &= resolve(glext::glProgramEnvParameter4fARB, "glProgramEnvParameter4fARB");
+    resolve(glext::glGetProgramivARB, "glGetProgramivARB");
+    resolve(glext::glProgramLocalParameter4fARB, "glProgramLocalParameter4fARB");
+    resolve(glext::glProgramEnvParameter4fvARB, "glProgramEnvParameter4fvARB");
+    resolve(glext::glProgramLocalParameter4fvARB, "glProgramLocalParameter4fvARB");
+    return programs && glext::glGetProgramivARB != nullptr;
+}
+
+bool LoadFramebuffers()
+{
+    bool framebuffers = has("GL_ARB_framebuffer_object") || has("GL_EXT_framebuffer_object");
+    framebuffers &= resolve(glext::glGenFramebuffers, "glGenFramebuffers", "glGenFramebuffersEXT");
+    framebuffers &= resolve(glext::glDeleteFramebuffers, "glDeleteFramebuffers", "glDeleteFramebuffersEXT");
+    framebuffers &= resolve(glext::glBindFramebuffer, "glBindFramebuffer", "glBindFramebufferEXT");
+    framebuffers &= resolve(glext::glFramebufferTexture2D, "glFramebufferTexture2D", "glFramebufferTexture2DEXT");
+    framebuffers &= resolve(glext::glGenRenderbuffers, "glGenRenderbuffers", "glGenRenderbuffersEXT");
+    framebuffers &= resolve(glext::glDeleteRenderbuffers, "glDeleteRenderbuffers", "glDeleteRenderbuffersEXT");
+    framebuffers &= resolve(glext::glBindRenderbuffer, "glBindRenderbuffer", "glBindRenderbufferEXT");
+    framebuffers &= resolve(glext::glRenderbufferStorage, "glRenderbufferStorage", "glRenderbufferStorageEXT");
+    framebuffers &=
+        resolve(glext::glFramebufferRenderbuffer, "glFramebufferRenderbuffer", "glFramebufferRenderbufferEXT");
+    framebuffers &=
+        resolve(glext::glCheckFramebufferStatus, "glCheckFramebufferStatus", "glCheckFramebufferStatusEXT");
+    framebuffers &= resolve(glext::glGenerateMipmap, "glGenerateMipmap", "glGenerateMipmapEXT");
+    return framebuffers;
+}
+
+// Texture units and size, anisotropy and program limits.
+void ReadLimits(GlCaps& caps)
+{
+    GLint value = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS_ARB, &value);
+    caps.maxTextureUnits = value > 0 ? value : 1;
+    value = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &value);
+    caps.maxTextureSize = value;
+    if (has("GL_EXT_texture_filter_anisotropic")) {
+        GLfloat anisotropy = 1.0f;
+        glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &anisotropy);
+        caps.maxAnisotropy = anisotropy;
+    }
+    if (caps.programs) {
+        // Vertex programs count every instruction as arithmetic; the ALU
+        // limit exists only for fragment programs.
+        glext::glGetProgramivARB(GL_VERTEX_PROGRAM_ARB, GL_MAX_PROGRAM_INSTRUCTIONS_ARB,
+                                 &caps.maxVertexAluInstructions);
+        glext::glGetProgramivARB(GL_FRAGMENT_PROGRAM_ARB, GL_MAX_PROGRAM_ALU_INSTRUCTIONS_ARB,
+                                 &caps.maxFragmentAluInstructions);
+    }
+}
+
+} // namespace
+
 void LoadExtensions(int samples)
 {
     GlCaps& caps = Caps();
@@ -63,78 +156,12 @@ void LoadExtensions(int samples)
         resolve(glext::glLockArraysEXT, "glLockArraysEXT");
         resolve(glext::glUnlockArraysEXT, "glUnlockArraysEXT");
     }
-
-    bool multitexture = has("GL_ARB_multitexture");
-    multitexture &= resolve(glext::glMultiTexCoord2iARB, "glMultiTexCoord2iARB");
-    multitexture &= resolve(glext::glMultiTexCoord3fARB, "glMultiTexCoord3fARB");
-    multitexture &= resolve(glext::glMultiTexCoord3fvARB, "glMultiTexCoord3fvARB");
-    multitexture &= resolve(glext::glMultiTexCoord2fARB, "glMultiTexCoord2fARB");
-    multitexture &= resolve(glext::glActiveTextureARB, "glActiveTextureARB");
-    multitexture &= resolve(glext::glClientActiveTextureARB, "glClientActiveTextureARB");
-    caps.multitexture = multitexture;
-    if (!multitexture) {
-        glext::glActiveTextureARB = noActiveTexture;
-        glext::glClientActiveTextureARB = noClientActiveTexture;
-    }
-
-    bool compressionExtension = has("GL_ARB_texture_compression");
-    resolve(glext::glCompressedTexImage3DARB, "glCompressedTexImage3DARB");
-    bool image2d = resolve(glext::glCompressedTexImage2DARB, "glCompressedTexImage2DARB");
-    resolve(glext::glCompressedTexImage1DARB, "glCompressedTexImage1DARB");
-    resolve(glext::glCompressedTexSubImage3DARB, "glCompressedTexSubImage3DARB");
-    bool sub2d = resolve(glext::glCompressedTexSubImage2DARB, "glCompressedTexSubImage2DARB");
-    resolve(glext::glCompressedTexSubImage1DARB, "glCompressedTexSubImage1DARB");
-    bool readBack = resolve(glext::glGetCompressedTexImageARB, "glGetCompressedTexImageARB");
-    caps.compression = compressionExtension && image2d && sub2d && readBack;
+    caps.multitexture = LoadMultitexture();
+    caps.compression = LoadCompression();
     caps.s3tc = caps.compression && has("GL_EXT_texture_compression_s3tc");
-
-    bool programs = has("GL_ARB_vertex_program") && has("GL_ARB_fragment_program");
-    programs &= resolve(glext::glGenProgramsARB, "glGenProgramsARB");
-    programs &= resolve(glext::glDeleteProgramsARB, "glDeleteProgramsARB");
-    programs &= resolve(glext::glProgramStringARB, "glProgramStringARB");
-    programs &= resolve(glext::glBindProgramARB, "glBindProgramARB");
-    programs &= resolve(glext::glProgramEnvParameter4fARB, "glProgramEnvParameter4fARB");
-    resolve(glext::glGetProgramivARB, "glGetProgramivARB");
-    resolve(glext::glProgramLocalParameter4fARB, "glProgramLocalParameter4fARB");
-    resolve(glext::glProgramEnvParameter4fvARB, "glProgramEnvParameter4fvARB");
-    resolve(glext::glProgramLocalParameter4fvARB, "glProgramLocalParameter4fvARB");
-    caps.programs = programs && glext::glGetProgramivARB != nullptr;
-
-    bool framebuffers = has("GL_ARB_framebuffer_object") || has("GL_EXT_framebuffer_object");
-    framebuffers &= resolve(glext::glGenFramebuffers, "glGenFramebuffers", "glGenFramebuffersEXT");
-    framebuffers &= resolve(glext::glDeleteFramebuffers, "glDeleteFramebuffers", "glDeleteFramebuffersEXT");
-    framebuffers &= resolve(glext::glBindFramebuffer, "glBindFramebuffer", "glBindFramebufferEXT");
-    framebuffers &= resolve(glext::glFramebufferTexture2D, "glFramebufferTexture2D", "glFramebufferTexture2DEXT");
-    framebuffers &= resolve(glext::glGenRenderbuffers, "glGenRenderbuffers", "glGenRenderbuffersEXT");
-    framebuffers &= resolve(glext::glDeleteRenderbuffers, "glDeleteRenderbuffers", "glDeleteRenderbuffersEXT");
-    framebuffers &= resolve(glext::glBindRenderbuffer, "glBindRenderbuffer", "glBindRenderbufferEXT");
-    framebuffers &= resolve(glext::glRenderbufferStorage, "glRenderbufferStorage", "glRenderbufferStorageEXT");
-    framebuffers &=
-        resolve(glext::glFramebufferRenderbuffer, "glFramebufferRenderbuffer", "glFramebufferRenderbufferEXT");
-    framebuffers &=
-        resolve(glext::glCheckFramebufferStatus, "glCheckFramebufferStatus", "glCheckFramebufferStatusEXT");
-    framebuffers &= resolve(glext::glGenerateMipmap, "glGenerateMipmap", "glGenerateMipmapEXT");
-    caps.pbuffers = framebuffers;
-
-    GLint value = 0;
-    glGetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS_ARB, &value);
-    caps.maxTextureUnits = value > 0 ? value : 1;
-    value = 0;
-    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &value);
-    caps.maxTextureSize = value;
-    if (has("GL_EXT_texture_filter_anisotropic")) {
-        GLfloat anisotropy = 1.0f;
-        glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &anisotropy);
-        caps.maxAnisotropy = anisotropy;
-    }
-    if (caps.programs) {
-        // Vertex programs count every instruction as arithmetic; the ALU
-        // limit exists only for fragment programs.
-        glext::glGetProgramivARB(GL_VERTEX_PROGRAM_ARB, GL_MAX_PROGRAM_INSTRUCTIONS_ARB,
-                                 &caps.maxVertexAluInstructions);
-        glext::glGetProgramivARB(GL_FRAGMENT_PROGRAM_ARB, GL_MAX_PROGRAM_ALU_INSTRUCTIONS_ARB,
-                                 &caps.maxFragmentAluInstructions);
-    }
+    caps.programs = LoadPrograms();
+    caps.pbuffers = LoadFramebuffers();
+    ReadLimits(caps);
     caps.swapInterval = SDL_GL_GetSwapInterval();
     while (glGetError() != GL_NO_ERROR) {
     }

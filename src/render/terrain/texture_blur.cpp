@@ -75,6 +75,99 @@ void ReleaseBlurProgram()
     g_programFailed = false;
 }
 
+namespace {
+
+// Units 0..3 sample left, up, down and right of the texel, offset by
+// `scale` texture widths along their axis.
+void SetTapOffsets(float radius, float scale)
+{
+    const float offsets[4][2] = {{-radius, 0.0f}, {0.0f, -radius}, {0.0f, radius}, {radius, 0.0f}};
+    for (int unit = 0; unit < 4; ++unit) {
+        SelectUnit(unit);
+        const GLfloat planeS[4] = {1.0f, 0.0f, 0.0f, scale * offsets[unit][0]};
+        const GLfloat planeT[4] = {0.0f, 1.0f, 0.0f, scale * offsets[unit][1]};
+        glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_OBJECT_LINEAR);
+        glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_OBJECT_LINEAR);
+        glTexGenfv(GL_S, GL_OBJECT_PLANE, planeS);
+        glTexGenfv(GL_T, GL_OBJECT_PLANE, planeT);
+        glEnable(GL_TEXTURE_GEN_S);
+        glEnable(GL_TEXTURE_GEN_T);
+    }
+}
+
+// One pass: the program averages the four taps of `texture` (or of the
+// previous pass's target) over the whole of `target`.
+void DrawPass(ArbProgram& program, RenderTarget& target, unsigned int texture, RenderTarget* source)
+{
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(0.0, 1.0, 0.0, 1.0, -1.0, 1.0);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glViewport(0, 0, target.width(), target.height());
+    program.Bind();
+    glext::glProgramLocalParameter4fARB(GL_FRAGMENT_PROGRAM_ARB, 0, 0.25f, 0.25f, 0.25f, 0.25f);
+
+    SelectUnit(0);
+    if (source)
+        source->BindAsTexture();
+    else
+        glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glBegin(GL_QUADS);
+    glVertex2f(1.0f, 1.0f);
+    glVertex2f(0.0f, 1.0f);
+    glVertex2f(0.0f, 0.0f);
+    glVertex2f(1.0f, 0.0f);
+    glEnd();
+    if (source) source->ReleaseTexture();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+}
+
+// The current target's picture back into the texture (all of it, or the
+// part subRect names).
+void CopyBack(unsigned int texture, int width, int height, const BlurRect* subRect)
+{
+    SelectUnit(0);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    if (!subRect) {
+        glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, width, height);
+        return;
+    }
+    const int left = std::clamp(subRect->left, 0, width);
+    const int right = std::clamp(subRect->right, left, width);
+    const int top = std::clamp(subRect->top, 0, height);
+    const int bottom = std::clamp(subRect->bottom, top, height);
+    if (right > left && bottom > top)
+        glCopyTexSubImage2D(GL_TEXTURE_2D, 0, left, height - bottom, left, height - bottom, right - left, bottom - top);
+}
+
+// Back to the window: its framebuffer and viewport, no program, no
+// textures or coordinate generation on the four units.
+void RestoreWindowState(RenderTarget& current, ArbProgram& program)
+{
+    current.Restore();
+    program.Unbind();
+    for (int unit = 3; unit >= 0; --unit) {
+        SelectUnit(unit);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glDisable(GL_TEXTURE_GEN_S);
+        glDisable(GL_TEXTURE_GEN_T);
+    }
+    glPopAttrib();
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_LIGHTING);
+    glDisable(GL_CULL_FACE);
+}
+
+} // namespace
+
 void BlurTexture(unsigned int texture, int width, int height, const BlurRect* subRect, int passes, float radius)
 {
     if (!texture || width <= 0 || height <= 0 || passes <= 0 || !std::isfinite(radius)) return;
@@ -95,8 +188,7 @@ void BlurTexture(unsigned int texture, int width, int height, const BlurRect* su
     glEnable(GL_TEXTURE_2D);
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
 
-    // Units 0..3 sample left, up, down and right of the texel.
-    const float offsets[4][2] = {{-radius, 0.0f}, {0.0f, -radius}, {0.0f, radius}, {radius, 0.0f}};
+    // The passes draw into the two targets in turn, each reading the last.
     RenderTarget* current = g_targets[0];
     current->MakeCurrent();
     for (int pass = 0; pass < passes; ++pass) {
@@ -107,77 +199,9 @@ void BlurTexture(unsigned int texture, int width, int height, const BlurRect* su
             current = g_targets[pass % 2];
             current->MakeCurrent();
         }
-        const float k = (pass == 0 ? 1.0f : static_cast<float>(pass) + 0.5f) / static_cast<float>(width);
-        for (int unit = 0; unit < 4; ++unit) {
-            SelectUnit(unit);
-            const GLfloat planeS[4] = {1.0f, 0.0f, 0.0f, k * offsets[unit][0]};
-            const GLfloat planeT[4] = {0.0f, 1.0f, 0.0f, k * offsets[unit][1]};
-            glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_OBJECT_LINEAR);
-            glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_OBJECT_LINEAR);
-            glTexGenfv(GL_S, GL_OBJECT_PLANE, planeS);
-            glTexGenfv(GL_T, GL_OBJECT_PLANE, planeT);
-            glEnable(GL_TEXTURE_GEN_S);
-            glEnable(GL_TEXTURE_GEN_T);
-        }
-        glMatrixMode(GL_PROJECTION);
-        glPushMatrix();
-        glLoadIdentity();
-        glOrtho(0.0, 1.0, 0.0, 1.0, -1.0, 1.0);
-        glMatrixMode(GL_MODELVIEW);
-        glPushMatrix();
-        glLoadIdentity();
-        glViewport(0, 0, current->width(), current->height());
-        program->Bind();
-        glext::glProgramLocalParameter4fARB(GL_FRAGMENT_PROGRAM_ARB, 0, 0.25f, 0.25f, 0.25f, 0.25f);
-
-        SelectUnit(0);
-        if (source) {
-            source->BindAsTexture();
-        } else {
-            glBindTexture(GL_TEXTURE_2D, texture);
-        }
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glBegin(GL_QUADS);
-        glVertex2f(1.0f, 1.0f);
-        glVertex2f(0.0f, 1.0f);
-        glVertex2f(0.0f, 0.0f);
-        glVertex2f(1.0f, 0.0f);
-        glEnd();
-        if (source) source->ReleaseTexture();
-        glMatrixMode(GL_PROJECTION);
-        glPopMatrix();
-        glMatrixMode(GL_MODELVIEW);
-        glPopMatrix();
+        SetTapOffsets(radius, (pass == 0 ? 1.0f : static_cast<float>(pass) + 0.5f) / static_cast<float>(width));
+        DrawPass(*program, *current, texture, source);
     }
-
-    // The last pass's picture back into the texture.
-    SelectUnit(0);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    if (subRect) {
-        const int left = std::clamp(subRect->left, 0, width);
-        const int right = std::clamp(subRect->right, left, width);
-        const int top = std::clamp(subRect->top, 0, height);
-        const int bottom = std::clamp(subRect->bottom, top, height);
-        if (right > left && bottom > top)
-            glCopyTexSubImage2D(GL_TEXTURE_2D, 0, left, height - bottom, left, height - bottom, right - left,
-                                bottom - top);
-    } else {
-        glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, width, height);
-    }
-
-    // Back to the window: its framebuffer and viewport, no program, no
-    // textures or coordinate generation on the four units.
-    current->Restore();
-    program->Unbind();
-    for (int unit = 3; unit >= 0; --unit) {
-        SelectUnit(unit);
-        glBindTexture(GL_TEXTURE_2D, 0);
-        glDisable(GL_TEXTURE_GEN_S);
-        glDisable(GL_TEXTURE_GEN_T);
-    }
-    glPopAttrib();
-    glEnable(GL_DEPTH_TEST);
-    glEnable(GL_LIGHTING);
-    glDisable(GL_CULL_FACE);
+    CopyBack(texture, width, height, subRect);
+    RestoreWindowState(*current, *program);
 }
