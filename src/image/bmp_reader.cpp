@@ -91,8 +91,10 @@ bool CompressionFits(const Dib& dib, uint32_t headerSize)
         // The OS/2 header gives these numbers other meanings.
         return headerSize != 64 && !dib.topDown && dib.bits == (dib.compression == kRle8 ? 8u : 4u);
     case kBitfields:
-    case kAlphaBitfields: return headerSize != 64 && (dib.bits == 16 || dib.bits == 32);
-    default: return false;
+    case kAlphaBitfields:
+        return headerSize != 64 && (dib.bits == 16 || dib.bits == 32);
+    default:
+        return false;
     }
 }
 
