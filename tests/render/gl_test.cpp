@@ -7,12 +7,15 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "gl_context_fixture.h"
 #include "image/image.h"
 #include "props/material.h"
 #include "render/gl/arb_program.h"
+#include "render/gl/gl_texture.h"
 #include "render/gl/gl_entry_points.h"
 #include "render/gl/render_target.h"
 #include "render/gl/resource_cache.h"
@@ -45,6 +48,50 @@ TEST_F(GlContextTest, MesaReportsTheFeaturesTheEditorUses)
     EXPECT_FALSE(glIsEnabled(GL_MULTISAMPLE_ARB));
     SetMultisample(true);
     EXPECT_TRUE(glIsEnabled(GL_MULTISAMPLE_ARB));
+}
+
+// GL objects have one owner: moving hands the name over, the source is
+// left without one, and the name is deleted exactly once, by its last owner.
+TEST_F(GlContextTest, GlObjectsMoveTheirNamesAndDeleteThemOnce)
+{
+    static_assert(!std::is_copy_constructible_v<GlTexture> && std::is_nothrow_move_constructible_v<GlTexture>);
+    static_assert(!std::is_copy_constructible_v<RenderTarget> && std::is_nothrow_move_assignable_v<RenderTarget>);
+    static_assert(!std::is_copy_constructible_v<ArbProgram> && std::is_nothrow_move_assignable_v<ArbProgram>);
+
+    GLuint name = 0;
+    {
+        GlTexture first;
+        first.Set(new unsigned char[16]{}, 2, 2, 4, "moved.png");
+        ASSERT_TRUE(first.createTexture(GlTexture::NoMipmaps));
+        name = first.textureName;
+        GlTexture second(std::move(first));
+        EXPECT_EQ(first.textureName, 0u);
+        EXPECT_EQ(first.m_data, nullptr);
+        EXPECT_EQ(second.textureName, name);
+        EXPECT_EQ(second.m_width, 2);
+        GlTexture third;
+        third = std::move(second);
+        EXPECT_EQ(second.textureName, 0u);
+        EXPECT_TRUE(glIsTexture(name));
+    }
+    EXPECT_FALSE(glIsTexture(name));
+
+    RenderTarget target;
+    ASSERT_TRUE(target.Create(32, 16, false));
+    const GLuint picture = target.texture();
+    {
+        RenderTarget moved(std::move(target));
+        EXPECT_FALSE(target.isValid());
+        EXPECT_TRUE(moved.isValid());
+        EXPECT_EQ(moved.texture(), picture);
+        RenderTarget other;
+        ASSERT_TRUE(other.Create(8, 8, false));
+        const GLuint replaced = other.texture();
+        other = std::move(moved);
+        EXPECT_FALSE(glIsTexture(replaced)) << "the target moved over was not released";
+        EXPECT_EQ(other.width(), 32);
+    }
+    EXPECT_FALSE(glIsTexture(picture));
 }
 
 TEST_F(GlContextTest, RenderTargetRendersAndReadsBack)

@@ -1,6 +1,7 @@
 #include "render/gl/arb_program.h"
 
 #include <cstring>
+#include <utility>
 
 #include "render/gl/gl_caps.h"
 #include "render/gl/gl_entry_points.h"
@@ -13,6 +14,26 @@ bool g_nativeWarningShown = false;
 void ResetShaderWarning() { g_nativeWarningShown = false; }
 
 ArbProgram::~ArbProgram() { Release(); }
+
+ArbProgram::ArbProgram(ArbProgram&& other) noexcept
+    : m_name(std::exchange(other.m_name, 0u)),
+      m_target(other.m_target),
+      m_errorPosition(other.m_errorPosition),
+      m_errorText(std::move(other.m_errorText))
+{
+}
+
+ArbProgram& ArbProgram::operator=(ArbProgram&& other) noexcept
+{
+    if (this != &other) {
+        Release();
+        m_name = std::exchange(other.m_name, 0u);
+        m_target = other.m_target;
+        m_errorPosition = other.m_errorPosition;
+        m_errorText = std::move(other.m_errorText);
+    }
+    return *this;
+}
 
 bool ArbProgram::LoadFragment(const char* text) { return load(GL_FRAGMENT_PROGRAM_ARB, text); }
 

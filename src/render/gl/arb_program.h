@@ -12,6 +12,9 @@ public:
     ~ArbProgram();
     ArbProgram(const ArbProgram&) = delete;
     ArbProgram& operator=(const ArbProgram&) = delete;
+    // The program name moves with the object; the source is left empty.
+    ArbProgram(ArbProgram&& other) noexcept;
+    ArbProgram& operator=(ArbProgram&& other) noexcept;
 
     // Loads a fragment program. On failure the program name is kept and
     // errorPosition / errorText tell where and why. A program that loads

@@ -4,6 +4,7 @@
 #include <GL/glu.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "render/gl/gl_caps.h"
 #include "render/gl/gl_entry_points.h"
@@ -16,6 +17,33 @@ TextureFiltering& TextureFilteringSettings()
 }
 
 GlTexture::~GlTexture() { releaseTexture(); }
+
+GlTexture::GlTexture(GlTexture&& other) noexcept { swap(other); }
+
+GlTexture& GlTexture::operator=(GlTexture&& other) noexcept
+{
+    if (this != &other) {
+        releaseTexture();
+        Unload();
+        swap(other);
+    }
+    return *this;
+}
+
+void GlTexture::swap(GlTexture& other) noexcept
+{
+    std::swap(m_data, other.m_data);
+    std::swap(m_width, other.m_width);
+    std::swap(m_height, other.m_height);
+    std::swap(m_bytesPerPixel, other.m_bytesPerPixel);
+    std::swap(m_colorType, other.m_colorType);
+    std::swap(m_fileName, other.m_fileName);
+    std::swap(m_compressedFormat, other.m_compressedFormat);
+    std::swap(m_mipMapCount, other.m_mipMapCount);
+    std::swap(m_force8Bit, other.m_force8Bit);
+    std::swap(textureName, other.textureName);
+    std::swap(createFlags, other.createFlags);
+}
 
 void GlTexture::releaseTexture()
 {

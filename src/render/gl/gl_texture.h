@@ -20,6 +20,12 @@ public:
 
     GlTexture() = default;
     ~GlTexture() override;
+    // One owner per GL texture: a copy would delete the name twice. Moving
+    // hands over the pixels and the name and leaves the source empty.
+    GlTexture(const GlTexture&) = delete;
+    GlTexture& operator=(const GlTexture&) = delete;
+    GlTexture(GlTexture&& other) noexcept;
+    GlTexture& operator=(GlTexture&& other) noexcept;
 
     // A quad from (-width/2, -height/2) to (width/2, height/2) in the
     // current matrices, textured with this texture.
@@ -42,6 +48,9 @@ public:
 
     unsigned int textureName = 0;
     int createFlags = 0;  // the flags of the last createTexture
+
+private:
+    void swap(GlTexture& other) noexcept;
 };
 
 // How mipmapped textures are filtered.

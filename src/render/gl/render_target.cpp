@@ -1,9 +1,35 @@
 #include "render/gl/render_target.h"
 
+#include <utility>
+
 #include "render/gl/gl_caps.h"
 #include "render/gl/gl_entry_points.h"
 
 RenderTarget::~RenderTarget() { Destroy(); }
+
+RenderTarget::RenderTarget(RenderTarget&& other) noexcept { swap(other); }
+
+RenderTarget& RenderTarget::operator=(RenderTarget&& other) noexcept
+{
+    if (this != &other) {
+        Destroy();
+        swap(other);
+    }
+    return *this;
+}
+
+void RenderTarget::swap(RenderTarget& other) noexcept
+{
+    std::swap(m_framebuffer, other.m_framebuffer);
+    std::swap(m_depthBuffer, other.m_depthBuffer);
+    std::swap(m_texture, other.m_texture);
+    std::swap(m_width, other.m_width);
+    std::swap(m_height, other.m_height);
+    std::swap(m_mipmapped, other.m_mipmapped);
+    std::swap(m_current, other.m_current);
+    std::swap(m_savedFramebuffer, other.m_savedFramebuffer);
+    std::swap(m_savedViewport, other.m_savedViewport);
+}
 
 bool RenderTarget::Create(int width, int height, bool mipmapped)
 {

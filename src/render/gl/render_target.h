@@ -13,6 +13,9 @@ public:
     ~RenderTarget();
     RenderTarget(const RenderTarget&) = delete;
     RenderTarget& operator=(const RenderTarget&) = delete;
+    // The GL names move with the object; the source is left inert.
+    RenderTarget(RenderTarget&& other) noexcept;
+    RenderTarget& operator=(RenderTarget&& other) noexcept;
 
     // Replaces any earlier target; false when no render targets exist or
     // the driver refuses the size.
@@ -34,6 +37,8 @@ public:
     unsigned int texture() const { return m_texture; }
 
 private:
+    void swap(RenderTarget& other) noexcept;
+
     unsigned int m_framebuffer = 0;
     unsigned int m_depthBuffer = 0;
     unsigned int m_texture = 0;

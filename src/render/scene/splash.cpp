@@ -2,11 +2,29 @@
 
 #include <GL/gl.h>
 
+#include <utility>
+
 #include "image/image.h"
 
 SplashPicture::~SplashPicture()
 {
     if (m_texture) glDeleteTextures(1, &m_texture);
+}
+
+SplashPicture::SplashPicture(SplashPicture&& other) noexcept
+    : m_texture(std::exchange(other.m_texture, 0u)), m_width(other.m_width), m_height(other.m_height)
+{
+}
+
+SplashPicture& SplashPicture::operator=(SplashPicture&& other) noexcept
+{
+    if (this != &other) {
+        if (m_texture) glDeleteTextures(1, &m_texture);
+        m_texture = std::exchange(other.m_texture, 0u);
+        m_width = other.m_width;
+        m_height = other.m_height;
+    }
+    return *this;
 }
 
 bool SplashPicture::load()

@@ -10,6 +10,8 @@ public:
     ~SplashPicture();
     SplashPicture(const SplashPicture&) = delete;
     SplashPicture& operator=(const SplashPicture&) = delete;
+    SplashPicture(SplashPicture&& other) noexcept;
+    SplashPicture& operator=(SplashPicture&& other) noexcept;
 
     // Loads the picture into a texture (needs the GL context); false when
     // the file is missing or unreadable, in which case nothing is shown.
