@@ -43,12 +43,12 @@ EditorApp::EditorApp() : m_fileCommands(std::make_unique<FileCommands>(*this))
     m_settings.add("fullscreen", Shell().fullscreen);
     m_settings.registerEntry("windowDimensions", PropertyKind::Int4, windowRect);
     m_settings.add("firstTime", firstTime);
-    m_settings.add("key-Forward", cam.keyForward);
-    m_settings.add("key-Backward", cam.keyBack);
-    m_settings.add("key-Left", cam.keyLeft);
-    m_settings.add("key-Right", cam.keyRight);
-    m_settings.add("key-Up", cam.keyUp);
-    m_settings.add("key-Down", cam.keyDown);
+    m_settings.addKeyCode("key-Forward", cam.keyForward);
+    m_settings.addKeyCode("key-Backward", cam.keyBack);
+    m_settings.addKeyCode("key-Left", cam.keyLeft);
+    m_settings.addKeyCode("key-Right", cam.keyRight);
+    m_settings.addKeyCode("key-Up", cam.keyUp);
+    m_settings.addKeyCode("key-Down", cam.keyDown);
 }
 
 EditorApp::~EditorApp()

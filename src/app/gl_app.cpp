@@ -1,13 +1,13 @@
 #include "app/gl_app.h"
 
 #include <GL/gl.h>
-#include <GL/glu.h>
 
 #include <cmath>
 
 #include "app/shell.h"
 #include "camera/camera.h"
 #include "platform/main_window.h"
+#include "render/camera_gl.h"
 #include "render/resource_cache.h"
 #include "texturing/gl_texture.h"
 
@@ -59,7 +59,7 @@ void GlApp::setupGlState()
     glFogfv(GL_FOG_COLOR, fog);
     glFogf(GL_FOG_DENSITY, 0.594f);
     applyFogSwitch();
-    fogEnd = m_camera->farDistance - 100.0f;
+    fogEnd = m_camera->frustum.farDistance - 100.0f;
     applyFogRange();
 }
 
@@ -93,14 +93,8 @@ void GlApp::reshape(int width, int height)
     if (width <= 0) width = 1;
     m_viewWidth = width;
     m_viewHeight = height;
-    m_camera->viewWidth = width;
-    m_camera->viewHeight = height;
-    glViewport(0, 0, width, height);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluPerspective(m_camera->fieldOfView, static_cast<double>(width) / height, m_camera->nearDistance,
-                   m_camera->farDistance);
-    glMatrixMode(GL_MODELVIEW);
+    m_camera->SetProjection(width, height);
+    ApplyProjection(*m_camera);
     glLoadIdentity();
     setupGlState();
 }
