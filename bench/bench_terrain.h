@@ -4,6 +4,7 @@
 
 #include "terrain/heightfield.h"
 #include "terrain/new_map_parameters.h"
+#include "texturing/texture_layers.h"
 
 #include <cstdint>
 #include <map>
@@ -71,6 +72,21 @@ inline Heightfield& SharedMap(int n, bool fractal)
             slot->UpdateRegion(0, 0, n - 1, n - 1);
             slot->UpdateErrors(0, 0, n - 1, n - 1);
         }
+    }
+    return *slot;
+}
+
+// The texture layers beside a map, made with the new-map defaults on first
+// use, the lightmap lighting that map.
+inline TextureLayers& LayersOf(Heightfield& field)
+{
+    static std::map<const Heightfield*, std::unique_ptr<TextureLayers>> all;
+    auto& slot = all[&field];
+    if (!slot) {
+        slot = std::make_unique<TextureLayers>();
+        slot->lightmap.setHeightfield(&field);
+        slot->setGrid(field.size(), field.divisions);
+        slot->createForNewMap(NewLayerParameters{});
     }
     return *slot;
 }

@@ -8,11 +8,11 @@
 #include <filesystem>
 #include <string>
 
-#include "app/commands.h"
 #include "app/editor_app.h"
 #include "app/editor_main.h"
 #include "app/shell.h"
 #include "app/version.h"
+#include "commands/commands.h"
 #include "platform/main_window.h"
 #include "shared/program_folder.h"
 #include "shared/status_text.h"

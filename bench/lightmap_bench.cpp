@@ -2,8 +2,8 @@
 // 1024 lightmap (4 x 4 tiles of 256), the fractal terrain or Mount Fuji's
 // 513 heights upsampled, and a brush stroke's undo entry on a 4097 map.
 #include "bench_terrain.h"
+#include "shared/grid_rect.h"
 #include "texturing/lightmap.h"
-#include "tools/grid_rect.h"
 #include "tools/undo_stack.h"
 
 #include <benchmark/benchmark.h>
@@ -47,7 +47,7 @@ Heightfield& FujiMap()
 
 Lightmap& PrepareLightmap(Heightfield& field)
 {
-    Lightmap& lightmap = field.layers().lightmap;
+    Lightmap& lightmap = bench_terrain::LayersOf(field).lightmap;
     if (lightmap.layerSize() != 1021) lightmap.ResetFlat(1024, 1);
     return lightmap;
 }
@@ -89,10 +89,10 @@ BENCHMARK(BM_LightmapUpdateRegion60)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchm
 void BM_UndoStrokeGrowth(benchmark::State& state)
 {
     Heightfield& field = bench_terrain::SharedMap(4097, true);
-    Lightmap& lightmap = field.layers().lightmap;
+    Lightmap& lightmap = bench_terrain::LayersOf(field).lightmap;
     if (lightmap.layerSize() < 2000) lightmap.ResetFlat(2048, 1);
     UndoStack undo;
-    undo.setHeightfield(&field);
+    undo.setTerrain(&field, &bench_terrain::LayersOf(field));
     const bool diagonal = state.range(0) != 0;
     int step = 0;
     for (auto _ : state) {

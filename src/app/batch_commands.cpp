@@ -324,7 +324,7 @@ int commandPaintDetail(const Arguments& args)
     int times = paintTimes(args);
     auto map = loadMap(args.positional[0]);
     Heightfield& field = map->document.heightfield();
-    TextureLayers& layers = field.layers();
+    TextureLayers& layers = map->document.layers();
     if (slot < 1 || slot > layers.detailCount)
         fail("SLOT must be 1 to " + std::to_string(layers.detailCount) + " on this map");
     Vec3 p = paintPoint(field, args);
@@ -367,9 +367,9 @@ int commandPaintColour(const Arguments& args)
     seedLikeTheEditor();
     for (int i = 0; i < times; ++i) {
         if (picture.m_data)
-            PaintTexture(field.layers(), field, picture, colour, p, amount, settings);
+            PaintTexture(map->document.layers(), field, picture, colour, p, amount, settings);
         else
-            PaintColour(field.layers(), field, colour, p, amount, settings);
+            PaintColour(map->document.layers(), field, colour, p, amount, settings);
     }
     saveMap(*map, args.positional[0]);
     return 0;
@@ -383,7 +383,7 @@ int commandLightmap(const Arguments& args)
     for (const auto& [name, values] : args.options)
         if (name != "--no-shadows") fail("lightmap does not know the option " + name);
     auto map = loadMap(args.positional[0]);
-    map->document.heightfield().layers().lightmap.GenerateAll(!args.has("--no-shadows"));
+    map->document.layers().lightmap.GenerateAll(!args.has("--no-shadows"));
     saveMap(*map, args.positional[0]);
     return 0;
 }

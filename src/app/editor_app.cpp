@@ -5,25 +5,25 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/command_ids.h"
-#include "app/commands.h"
 #include "app/file_commands.h"
-#include "app/frame_timer.h"
 #include "app/shell.h"
-#include "app/splash.h"
 #include "camera/camera.h"
+#include "commands/command_ids.h"
+#include "commands/commands.h"
 #include "map/map_document.h"
-#include "texturing/texture_layers.h"
-#include "objects/scene_draw_gl.h"
+#include "platform/frame_timer.h"
 #include "platform/main_window.h"
 #include "platform/system_info.h"
-#include "render/gl_caps.h"
-#include "render/render_target.h"
-#include "render/resource_cache.h"
+#include "render/gl/gl_caps.h"
+#include "render/gl/render_target.h"
+#include "render/gl/resource_cache.h"
+#include "render/scene/gl_scene_drawer.h"
+#include "render/scene/splash.h"
+#include "render/terrain/gl_texture_uploader.h"
 #include "shared/input_state.h"
 #include "shared/message_box.h"
 #include "shared/program_folder.h"
-#include "texturing/gl_texture_uploader.h"
+#include "texturing/texture_layers.h"
 #include "tools/tool_controller.h"
 #include "tools/undo_stack.h"
 #include "ui/main_menu_bar.h"
@@ -302,7 +302,8 @@ void EditorApp::destroyDocument()
 void EditorApp::clearUndoHistory()
 {
     if (m_toolController)
-        m_toolController->undoStack.setHeightfield(m_document ? &m_document->heightfield() : nullptr);
+        m_toolController->undoStack.setTerrain(m_document ? &m_document->heightfield() : nullptr,
+                                              m_document ? &m_document->layers() : nullptr);
 }
 
 void EditorApp::reloadTextures()

@@ -8,8 +8,8 @@
 #include <memory>
 
 #include "app/gl_app.h"
-#include "map/property_table.h"
 #include "map/scene_settings.h"
+#include "props/property_table.h"
 
 class FileCommands;
 class MapDocument;

@@ -11,18 +11,18 @@
 #include <vector>
 #include <unistd.h>
 
-#include "app/command_ids.h"
-#include "app/commands.h"
 #include "app/editor_app.h"
 #include "app/file_commands.h"
-#include "app/frame_timer.h"
-#include "app/screen_capture.h"
 #include "app/shell.h"
 #include "app/version.h"
+#include "commands/command_ids.h"
+#include "commands/commands.h"
+#include "platform/frame_timer.h"
 #include "platform/main_window.h"
-#include "platform/modal_loop.h"
 #include "platform/message_presenter.h"
+#include "platform/modal_loop.h"
 #include "platform/system_info.h"
+#include "render/scene/screen_capture.h"
 #include "shared/input_state.h"
 #include "shared/message_box.h"
 #include "shared/program_folder.h"

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <memory>
 
-#include "app/command_ids.h"
-#include "app/commands.h"
 #include "app/editor_app.h"
 #include "app/version.h"
+#include "commands/command_ids.h"
+#include "commands/commands.h"
 #include "map/heightmap_io.h"
 #include "map/map_document.h"
 #include "map/map_paths.h"

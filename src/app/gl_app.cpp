@@ -7,9 +7,9 @@
 #include "app/shell.h"
 #include "camera/camera.h"
 #include "platform/main_window.h"
-#include "render/camera_gl.h"
-#include "render/resource_cache.h"
-#include "texturing/gl_texture.h"
+#include "render/scene/camera_gl.h"
+#include "render/gl/gl_texture.h"
+#include "render/gl/resource_cache.h"
 
 GlApp::GlApp() : m_camera(std::make_unique<Camera>())
 {

@@ -9,8 +9,8 @@
 
 #include <memory>
 
-#include "map/material.h"
 #include "map/scene_settings.h"
+#include "props/material.h"
 #include "shared/string.h"
 
 class Camera;

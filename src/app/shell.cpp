@@ -6,7 +6,7 @@
 
 #include "app/editor_app.h"
 #include "platform/main_window.h"
-#include "render/resource_cache.h"
+#include "render/gl/resource_cache.h"
 #include "shared/program_folder.h"
 
 namespace {

@@ -11,7 +11,7 @@
 // flight across the map. With Alt the mouse orbits around, pans across and
 // dollies towards that point.
 //
-// Nothing here touches GL: render/camera_gl.h loads the matrices.
+// Nothing here touches GL: render/scene/camera_gl.h loads the matrices.
 //
 // Contract: the frame calls Update once (it ends with Refresh), then loads
 // the matrices. Whoever changes viewRotation or the frustum fields by hand

@@ -7,10 +7,11 @@
 #include <unistd.h>
 
 #include "image/image.h"
-#include "map/file_transaction.h"
 #include "map/heightmap_io.h"
 #include "map/map_paths.h"
+#include "props/file_transaction.h"
 #include "shared/program_folder.h"
+#include "shared/progress_bar.h"
 #include "shared/status_text.h"
 #include "terrain/heightfield.h"
 #include "terrain/new_map_parameters.h"
@@ -47,6 +48,16 @@ private:
     MapDocument* m_previous;
 };
 
+// One progress bar over building the heights and then the layers; the
+// steps inside only move it.
+class ProgressScope {
+public:
+    ProgressScope() { ProgressBar_Create(); }
+    ~ProgressScope() { ProgressBar_Destroy(); }
+    ProgressScope(const ProgressScope&) = delete;
+    ProgressScope& operator=(const ProgressScope&) = delete;
+};
+
 }  // namespace
 
 MapDocument* CurrentMapDocument() { return g_current; }
@@ -54,8 +65,13 @@ MapDocument* CurrentMapDocument() { return g_current; }
 void SetCurrentMapDocument(MapDocument* document) { g_current = document; }
 
 MapDocument::MapDocument(LightAndFog& lightAndFog, WaterSettings* water)
-    : m_heightfield(std::make_unique<Heightfield>()), m_lightAndFog(lightAndFog), m_water(water)
+    : m_heightfield(std::make_unique<Heightfield>()),
+      m_layers(std::make_unique<TextureLayers>()),
+      m_lightAndFog(lightAndFog),
+      m_water(water)
 {
+    // The lightmap lights this terrain.
+    m_layers->lightmap.setHeightfield(m_heightfield.get());
     registerKeys();
     // The lightmap reads the map's light whenever it lights texels.
     layers().lightmap.setLightSource(m_lightAndFog.lightDirection, m_lightAndFog.ambient, m_lightAndFog.diffuse);
@@ -66,13 +82,9 @@ MapDocument::~MapDocument()
     if (g_current == this) g_current = nullptr;
 }
 
-TextureLayers& MapDocument::layers() { return m_heightfield->layers(); }
-const TextureLayers& MapDocument::layers() const { return m_heightfield->layers(); }
-
 void MapDocument::registerKeys()
 {
-    // The layer keys come first: the heightfield's texture layers register
-    // them while the document is being built.
+    // The layer keys come first, as the map format orders them.
     layers().registerKeys(m_settings);
     PropertyTable& t = m_settings;
     t.registerEntry("mapname", PropertyKind::Text, &m_mapName);
@@ -110,7 +122,11 @@ bool MapDocument::NewMap(const NewMapParameters& params, String* error)
     m_lightAndFog.resetDefaults();
     if (m_water) m_water->resetDefaults();
     m_sky.resetDefaults();
+    ProgressScope progress;
     if (!m_heightfield->Create(params, error)) return false;
+    m_layers->setGrid(m_heightfield->size(), m_heightfield->divisions);
+    m_layers->createForNewMap(LayerParameters(params));
+    ProgressBar_Set(100.0f);
     m_cells = m_heightfield->size() - 1;
     m_folder = "";
     return true;
@@ -137,6 +153,7 @@ bool MapDocument::Load(const char* path, String* error)
     }
 
     m_heightfield->Reset();
+    m_layers->reset();
     LineRecord objectLine;
     bool hasObjects = m_settings.readUntil(file.get(), "object", objectLine);
     String corrections = sanitizeLoadedValues();
@@ -145,10 +162,14 @@ bool MapDocument::Load(const char* path, String* error)
     String base = m_folder;
     base.append(m_mapName.c_str());
     String heightmapError;
+    ProgressScope progress;
     if (!m_heightfield->LoadHeightmap(base.c_str(), &heightmapError)) {
         setError(error, String().format("The map %s could not be loaded. %s", mapPath.c_str(), heightmapError.c_str()));
         return false;
     }
+    m_layers->setGrid(m_heightfield->size(), m_heightfield->divisions);
+    m_layers->loadForMap(base.c_str());
+    ProgressBar_Set(100.0f);
     m_cells = m_heightfield->size() - 1;
 
     if (hasObjects) readObjectEntries(file.get(), objectLine);

@@ -1,6 +1,7 @@
 // MapDocument: the open map.
 //
-// Owns the heightfield (which owns the texture layers) and the sky box
+// Owns the heightfield and, beside it, the texture layers that colour it,
+// and the sky box
 // faces, keeps the PropertyTable of every map key, and implements New,
 // Load and Save of the .map file with its companion pictures in the map
 // folder: <name>.png (16-bit heights) and the layer tiles <name>_c, _d,
@@ -13,8 +14,8 @@
 
 #include <memory>
 
-#include "map/property_table.h"
 #include "map/scene_settings.h"
+#include "props/property_table.h"
 #include "shared/string.h"
 
 class Heightfield;
@@ -64,8 +65,8 @@ public:
 
     Heightfield& heightfield() { return *m_heightfield; }
     const Heightfield& heightfield() const { return *m_heightfield; }
-    TextureLayers& layers();
-    const TextureLayers& layers() const;
+    TextureLayers& layers() { return *m_layers; }
+    const TextureLayers& layers() const { return *m_layers; }
     const PropertyTable& settings() const { return m_settings; }
     SkySettings& sky() { return m_sky; }
     LightAndFog& lightAndFog() { return m_lightAndFog; }
@@ -91,6 +92,8 @@ private:
     void readObjectEntries(FILE* file, const LineRecord& firstObjectLine);
 
     std::unique_ptr<Heightfield> m_heightfield;
+    // After the heightfield: the lightmap reads it until the layers go.
+    std::unique_ptr<TextureLayers> m_layers;
     SkySettings m_sky;
     LightAndFog& m_lightAndFog;
     WaterSettings* m_water;

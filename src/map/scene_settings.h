@@ -5,7 +5,7 @@
 // display; the drawing code reads them every frame.
 #pragma once
 
-#include "map/material.h"
+#include "props/material.h"
 
 struct LightAndFog {
     LightAndFog() { resetDefaults(); }

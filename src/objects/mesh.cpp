@@ -6,7 +6,7 @@
 #include <cstring>
 #include <limits>
 
-#include "map/property_table.h"
+#include "props/property_table.h"
 
 namespace {
 

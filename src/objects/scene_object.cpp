@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "map/property_table.h"
 #include "objects/object_grid.h"
 #include "objects/scene_draw.h"
+#include "props/property_table.h"
 
 namespace {
 

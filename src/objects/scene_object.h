@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "shared/vec3.h"
+
 struct LineRecord;
 class ObjectGrid;
 class SceneObject;
@@ -24,12 +26,6 @@ struct ObjectListNode {
     ObjectListNode* next = nullptr;
     ObjectListNode* previous = nullptr;
     SceneObject* owner = nullptr;
-};
-
-struct Vec3 {
-    float x = 0.0f;
-    float y = 0.0f;
-    float z = 0.0f;
 };
 
 class SceneObject {

@@ -11,7 +11,7 @@
 #include <SDL_events.h>
 
 #include "platform/window_events.h"
-#include "render/gl_context.h"
+#include "render/gl/gl_context.h"
 #include "shared/progress_bar.h"
 #include "shared/status_text.h"
 

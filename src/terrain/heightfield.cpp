@@ -40,11 +40,7 @@ inline float errorValue(float e)
 
 } // namespace
 
-Heightfield::Heightfield()
-{
-    // The lightmap lights this terrain.
-    m_layers.lightmap.setHeightfield(this);
-}
+Heightfield::Heightfield() = default;
 Heightfield::~Heightfield() = default;
 
 void Heightfield::freeArrays()
@@ -69,7 +65,6 @@ void Heightfield::Reset()
     renderUnderGround = true;
     underGroundStretch = true;
     underGroundScale = 10.0f;
-    m_layers.reset();
 }
 
 void Heightfield::setGridSizes(int n)
@@ -111,14 +106,10 @@ bool Heightfield::Create(const NewMapParameters& params, String* error)
     }
     if (params.source && !checkPicture(*params.source, error)) return false;
 
-    ProgressBar_Create();
     Reset();
     divisions = params.divisions;
     setGridSizes(n);
-    if (!allocate(n, error)) {
-        ProgressBar_Destroy();
-        return false;
-    }
+    if (!allocate(n, error)) return false;
     ProgressBar_Set(10.0f);
 
     if (params.source) {
@@ -135,16 +126,6 @@ bool Heightfield::Create(const NewMapParameters& params, String* error)
     }
     finishBuild();
     ProgressBar_Set(30.0f);
-    m_layers.setGrid(n, divisions);
-    NewLayerParameters layerParams;
-    layerParams.colorMapSize = params.colorMapSize;
-    layerParams.detailMapSize = params.detailMapSize;
-    layerParams.lightMapSize = params.lightMapSize;
-    layerParams.detailCount = params.detailCount;
-    layerParams.colorLightmap = params.colorLightmap;
-    m_layers.createForNewMap(layerParams);
-    ProgressBar_Set(100.0f);
-    ProgressBar_Destroy();
     return true;
 }
 

@@ -18,8 +18,8 @@
 // (setHeight does both) and then calls UpdateRegion and UpdateErrors for
 // the changed rectangle, in that order.
 //
-// The heightfield also owns the map's texture layers: Create makes them for
-// a new map and LoadHeightmap loads them beside the heightmap picture.
+// The texture layers that colour the terrain live beside it in the map
+// document; nothing here knows about them.
 // Not here yet: the level-of-detail tables and patches and the drawing
 // state; Create, LoadHeightmap and Reset mark where they join.
 #pragma once
@@ -28,7 +28,6 @@
 #include "shared/string.h"
 #include "shared/vec3.h"
 #include "terrain/height_extremes.h"
-#include "texturing/texture_layers.h"
 
 #include <cstdint>
 #include <memory>
@@ -49,7 +48,7 @@ public:
     Heightfield& operator=(const Heightfield&) = delete;
 
     // Builds a new terrain: flat at a quarter of the height scale, or from
-    // params.source. Any side 2^k + 1 from 3 to 4097 is accepted (the small
+    // params.source (the layer sizes in params are not used here). Any side 2^k + 1 from 3 to 4097 is accepted (the small
     // ones serve tests and plug-ins); false, with the reason in error, for
     // other sizes, divisions beyond the grid or an unusable picture.
     bool Create(const NewMapParameters& params, String* error = nullptr);
@@ -146,9 +145,6 @@ public:
     bool underGroundStretch = true;
     float underGroundScale = 10.0f;
 
-    TextureLayers& layers() { return m_layers; }
-    const TextureLayers& layers() const { return m_layers; }
-
 private:
     bool allocate(int n, String* error);
     void freeArrays();
@@ -174,5 +170,4 @@ private:
     Vec3 m_minPosition = {0.0f, 0.0f, 0.0f};
     Vec3 m_maxPosition = {0.0f, 0.0f, 0.0f};
     HeightExtremes m_extremes;
-    TextureLayers m_layers;
 };

@@ -70,7 +70,6 @@ bool Heightfield::LoadHeightmap(const char* mapName, String* error)
     String path(mapName);
     path += ".png";
 
-    ProgressBar_Create();
     freeArrays();
     // A default image cuts 16-bit samples to 8 bits; a reopened map would
     // then be terraced into 256 levels.
@@ -96,10 +95,7 @@ bool Heightfield::LoadHeightmap(const char* mapName, String* error)
     } else {
         ok = checkPicture(picture, error);
     }
-    if (!ok) {
-        ProgressBar_Destroy();
-        return false;
-    }
+    if (!ok) return false;
 
     // Values read from the map file that would divide by zero or break the
     // patch grid fall back to the defaults.
@@ -108,18 +104,11 @@ bool Heightfield::LoadHeightmap(const char* mapName, String* error)
 
     int n = picture.m_width;
     setGridSizes(n);
-    if (!allocate(n, error)) {
-        ProgressBar_Destroy();
-        return false;
-    }
+    if (!allocate(n, error)) return false;
     fillFromPicture(picture);
     ProgressBar_Set(10.0f);
     finishBuild();
     ProgressBar_Set(30.0f);
-    m_layers.setGrid(n, divisions);
-    m_layers.loadForMap(mapName);
-    ProgressBar_Set(100.0f);
-    ProgressBar_Destroy();
     return true;
 }
 

@@ -1,11 +1,11 @@
 #include "texturing/lightmap.h"
 
 #include "shared/fast_math.h"
+#include "shared/grid_rect.h"
 #include "shared/progress_bar.h"
 #include "shared/vec3.h"
 #include "terrain/heightfield.h"
 #include "terrain/terrain_ray.h"
-#include "tools/grid_rect.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,6 +1,6 @@
 #include "texturing/texture_layer.h"
 
-#include "tools/grid_rect.h"
+#include "shared/grid_rect.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 // Reading and writing a texture layer's tile pictures.
 #include "image/image.h"
-#include "map/file_transaction.h"
+#include "props/file_transaction.h"
 #include "shared/message_box.h"
 #include "texturing/texture_layer.h"
 

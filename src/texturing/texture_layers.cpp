@@ -1,8 +1,9 @@
 #include "texturing/texture_layers.h"
 
-#include "map/property_table.h"
+#include "props/property_table.h"
 #include "shared/message_box.h"
 #include "shared/progress_bar.h"
+#include "terrain/new_map_parameters.h"
 
 #include <cmath>
 #include <cstdio>
@@ -111,6 +112,17 @@ int TextureLayers::validLayerSize(int size, const char* key) const
                   smallest, TextureLayer::kMaxLayerSize, kDefaultLayerSize);
     ShowMessageBox("Map", text, MessageIcon::Warning);
     return kDefaultLayerSize;
+}
+
+NewLayerParameters LayerParameters(const NewMapParameters& params)
+{
+    NewLayerParameters layers;
+    layers.colorMapSize = params.colorMapSize;
+    layers.detailMapSize = params.detailMapSize;
+    layers.lightMapSize = params.lightMapSize;
+    layers.detailCount = params.detailCount;
+    layers.colorLightmap = params.colorLightmap;
+    return layers;
 }
 
 void TextureLayers::createForNewMap(const NewLayerParameters& params)

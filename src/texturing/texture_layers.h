@@ -3,7 +3,8 @@
 // The colour map, one or two detail masks (the weights of up to eight tiled
 // detail textures), the lightmap, the detail textures with their tiling
 // scales, the colour-combination mode, the underground material and the six
-// paint materials. The heightfield owns the one object; it registers these
+// paint materials. The map document owns the one object beside the
+// heightfield it colours; the object registers these
 // as map keys, creates them for a new map, loads and saves them beside the
 // map, and keeps every layer's pixels in memory with one GPU texture per
 // tile (TextureLayer).
@@ -17,7 +18,7 @@
 // divisions that the layers are cut by.
 #pragma once
 
-#include "map/material.h"
+#include "props/material.h"
 #include "shared/string.h"
 #include "texturing/lightmap.h"
 #include "texturing/terrain_program.h"
@@ -28,6 +29,7 @@
 class FileTransaction;
 class GlTexture;
 class PropertyTable;
+struct NewMapParameters;
 
 // The new-map dialog's choices for the layers.
 struct NewLayerParameters {
@@ -37,6 +39,9 @@ struct NewLayerParameters {
     int detailCount = 4; // 4 or 8
     bool colorLightmap = false;
 };
+
+// The layer choices among a new map's parameters.
+NewLayerParameters LayerParameters(const NewMapParameters& params);
 
 class TextureLayers {
 public:

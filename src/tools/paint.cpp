@@ -1,10 +1,10 @@
 #include "tools/paint.h"
 
 #include "image/image.h"
+#include "shared/grid_rect.h"
 #include "terrain/heightfield.h"
 #include "texturing/texture_layers.h"
 #include "tools/brush.h"
-#include "tools/grid_rect.h"
 
 #include <algorithm>
 #include <cmath>

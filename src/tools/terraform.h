@@ -16,8 +16,8 @@
 // PushState and calls ResetPush when the button is released.
 #pragma once
 
+#include "shared/grid_rect.h"
 #include "shared/vec3.h"
-#include "tools/grid_rect.h"
 
 #include <vector>
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "camera/camera.h"
-#include "map/property_table.h"
+#include "props/property_table.h"
 #include "shared/message_box.h"
 
 const char* const kTerraformToolNames[kTerraformToolCount] = {"raise", "lower", "level", "grab",

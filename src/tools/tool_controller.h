@@ -9,10 +9,10 @@
 
 #include <functional>
 
-#include "map/material.h"
+#include "props/material.h"
+#include "shared/string.h"
 #include "tools/brush.h"
 #include "tools/undo_stack.h"
-#include "shared/string.h"
 
 class Camera;
 class PropertyTable;

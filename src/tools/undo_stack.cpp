@@ -42,9 +42,10 @@ std::vector<float> CopyHeights(const Heightfield& field, const GridRect& rect)
 
 } // namespace
 
-void UndoStack::setHeightfield(Heightfield* field)
+void UndoStack::setTerrain(Heightfield* field, TextureLayers* layers)
 {
     m_field = field;
+    m_layers = field ? layers : nullptr;
     clear();
 }
 
@@ -78,7 +79,7 @@ bool UndoStack::coverage(UndoKind kind, const GridRect& rect, GridRect& out) con
     if (kind == UndoKind::Terrain) {
         out = clampRect(rect, n - 1, 0);
     } else {
-        const TextureLayers& layers = m_field->layers();
+        const TextureLayers& layers = *m_layers;
         const TextureLayer& layer = kind == UndoKind::Colour ? layers.colourMap : layers.detailMask1;
         if (!layer.hasTiles() || layer.layerSize() < 1) return false;
         // A painter maps a vertex rectangle to pixels tile by tile (T/P per
@@ -129,7 +130,7 @@ void UndoStack::record(UndoKind kind, const char* name, const GridRect& rect, bo
 
 void UndoStack::takeBefore(UndoEntry& entry) const
 {
-    TextureLayers& layers = m_field->layers();
+    TextureLayers& layers = *m_layers;
     switch (entry.kind) {
     case UndoKind::Terrain:
         entry.heightsBefore = CopyHeights(*m_field, entry.rect);
@@ -150,7 +151,7 @@ void UndoStack::takeBefore(UndoEntry& entry) const
 
 void UndoStack::grow(UndoEntry& entry, const GridRect& rect) const
 {
-    TextureLayers& layers = m_field->layers();
+    TextureLayers& layers = *m_layers;
     const GridRect both = Bounding(entry.rect, rect);
     switch (entry.kind) {
     case UndoKind::Terrain: {
@@ -187,7 +188,7 @@ void UndoStack::grow(UndoEntry& entry, const GridRect& rect) const
 
 void UndoStack::takeAfter(UndoEntry& entry) const
 {
-    TextureLayers& layers = m_field->layers();
+    TextureLayers& layers = *m_layers;
     switch (entry.kind) {
     case UndoKind::Terrain:
         entry.heightsAfter = CopyHeights(*m_field, entry.rect);
@@ -206,7 +207,7 @@ void UndoStack::takeAfter(UndoEntry& entry) const
 
 void UndoStack::restore(const UndoEntry& entry, bool after)
 {
-    TextureLayers& layers = m_field->layers();
+    TextureLayers& layers = *m_layers;
     const std::vector<uint8_t>& layer = after ? entry.layerAfter : entry.layerBefore;
     const std::vector<uint8_t>& second = after ? entry.secondAfter : entry.secondBefore;
     switch (entry.kind) {
@@ -239,7 +240,7 @@ void UndoStack::refreshTerrain(const GridRect& rect, const GridRect& lightRect)
     const GridRect r = clampRect(inflate(rect, 1), n - 1, 0);
     m_field->UpdateRegion(r.left, r.top, r.right, r.bottom);
     m_field->UpdateErrors(r.left, r.top, r.right, r.bottom);
-    m_field->layers().lightmap.RefreshTiles(lightRect);
+    m_layers->lightmap.RefreshTiles(lightRect);
 }
 
 UndoEntry* UndoStack::undoOne()

@@ -16,15 +16,15 @@
 //
 // At most kLimit entries are kept; the oldest goes first. Recording after
 // an undo drops the undone entries. The history belongs to one heightfield:
-// setHeightfield (on New and Load) empties it.
+// setTerrain (on New and Load) empties it.
 //
 // The "Undo Redo" menu shows one item per entry, oldest first, with
 // command identifier kMenuBaseId + i (1-based) and a check mark on undone
 // entries; menuItems gives what to draw, jumpTo handles the command.
 #pragma once
 
+#include "shared/grid_rect.h"
 #include "shared/string.h"
-#include "tools/grid_rect.h"
 
 #include <cstdint>
 #include <deque>
@@ -32,6 +32,7 @@
 #include <vector>
 
 class Heightfield;
+class TextureLayers;
 
 enum class UndoKind { Terrain = 0, Detail = 1, Colour = 2 };
 
@@ -68,9 +69,10 @@ public:
     UndoStack(const UndoStack&) = delete;
     UndoStack& operator=(const UndoStack&) = delete;
 
-    // The map the history edits (not owned; nullptr for none). Empties the
-    // history: New and Load call it, with the same heightfield too.
-    void setHeightfield(Heightfield* field);
+    // The map the history edits: its heightfield and the texture layers
+    // beside it (not owned; a null field for none). Empties the history:
+    // New and Load call it, with the same terrain too.
+    void setTerrain(Heightfield* field, TextureLayers* layers);
     Heightfield* heightfield() const { return m_field; }
 
     // Called before the change they protect. rect in heightfield vertices
@@ -127,6 +129,7 @@ private:
     UndoEntry* redoOne();
 
     Heightfield* m_field = nullptr;
+    TextureLayers* m_layers = nullptr;
     std::deque<std::unique_ptr<UndoEntry>> m_entries;
     int m_position = 0;
     // The entry the ongoing stroke opened, while it may still grow.

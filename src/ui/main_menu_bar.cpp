@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/command_ids.h"
-#include "app/commands.h"
+#include "commands/command_ids.h"
+#include "commands/commands.h"
 #include "shared/input_state.h"
 #include "tools/undo_stack.h"
 

@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the settings reader through a registered table
 // holding every value kind.
-#include "map/material.h"
-#include "map/property_table.h"
+#include "props/material.h"
+#include "props/property_table.h"
 
 #include <cstdio>
 

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "map/property_table.h"
 #include "objects/object_grid.h"
+#include "props/property_table.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include "render/gl_caps.h"
-#include "render/gl_context.h"
+#include "render/gl/gl_caps.h"
+#include "render/gl/gl_context.h"
 
 class GlContextTest : public ::testing::Test {
 protected:

@@ -11,11 +11,11 @@
 
 #include "gl_context_fixture.h"
 #include "image/image.h"
-#include "map/material.h"
-#include "render/arb_program.h"
-#include "render/gl_entry_points.h"
-#include "render/render_target.h"
-#include "render/resource_cache.h"
+#include "props/material.h"
+#include "render/gl/arb_program.h"
+#include "render/gl/gl_entry_points.h"
+#include "render/gl/render_target.h"
+#include "render/gl/resource_cache.h"
 
 namespace fs = std::filesystem;
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "render/resource_cache.h"
+#include "render/gl/resource_cache.h"
 
 namespace {
 

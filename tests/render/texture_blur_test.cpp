@@ -1,6 +1,6 @@
 // The lightmap's GPU blur and the GL uploader of the texture layers, on
 // Mesa's software renderer.
-#include "texturing/texture_blur.h"
+#include "render/terrain/texture_blur.h"
 
 #include <GL/gl.h>
 
@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "gl_context_fixture.h"
-#include "render/render_target.h"
-#include "texturing/gl_texture_uploader.h"
+#include "render/gl/render_target.h"
+#include "render/terrain/gl_texture_uploader.h"
 #include "texturing/lightmap.h"
 
 namespace {

@@ -4,10 +4,11 @@
 
 #include "layer_test_support.h"
 #include "shared/fast_math.h"
+#include "shared/grid_rect.h"
 #include "shared/progress_bar.h"
 #include "terrain/heightfield.h"
 #include "terrain/new_map_parameters.h"
-#include "tools/grid_rect.h"
+#include "texturing/texture_layers.h"
 
 #include <gtest/gtest.h>
 
@@ -22,10 +23,17 @@ using namespace layer_test;
 
 namespace {
 
+// A heightfield with the layers that light it, as a map keeps them.
+struct LitMap {
+    LitMap() { layers.lightmap.setHeightfield(&field); }
+    Heightfield field;
+    TextureLayers layers;
+};
+
 // A map of side n with lightmap `lightSize` cut by `divisions`; heights from
 // height(x, z) (flat at 0 when none is given).
 template <class Height>
-void MakeMap(Heightfield& field, int n, int divisions, int lightSize, bool colour, Height&& height)
+void MakeMap(LitMap& map, int n, int divisions, int lightSize, bool colour, Height&& height)
 {
     NewMapParameters params;
     params.size = n;
@@ -34,7 +42,10 @@ void MakeMap(Heightfield& field, int n, int divisions, int lightSize, bool colou
     params.colorMapSize = 2 << divisions;
     params.detailMapSize = 2 << divisions;
     params.colorLightmap = colour;
+    Heightfield& field = map.field;
     ASSERT_TRUE(field.Create(params));
+    map.layers.setGrid(n, divisions);
+    map.layers.createForNewMap(LayerParameters(params));
     for (int z = 0; z < n; ++z)
         for (int x = 0; x < n; ++x)
             field.setHeight(x, z, height(x, z));
@@ -42,7 +53,7 @@ void MakeMap(Heightfield& field, int n, int divisions, int lightSize, bool colou
     field.UpdateErrors(0, 0, n - 1, n - 1);
 }
 
-void MakeRandomMap(Heightfield& field, int n, int divisions, int lightSize, bool colour, unsigned seed, float top)
+void MakeRandomMap(LitMap& map, int n, int divisions, int lightSize, bool colour, unsigned seed, float top)
 {
     std::mt19937 rng(seed);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
@@ -51,7 +62,7 @@ void MakeRandomMap(Heightfield& field, int n, int divisions, int lightSize, bool
     std::vector<float> noise(static_cast<size_t>(n) * n);
     for (float& v : noise)
         v = unit(rng);
-    MakeMap(field, n, divisions, lightSize, colour, [&](int x, int z) {
+    MakeMap(map, n, divisions, lightSize, colour, [&](int x, int z) {
         float hills = 0.5f + 0.25f * std::sin(x * 0.31f) + 0.25f * std::cos(z * 0.23f + x * 0.05f);
         return top * (0.8f * hills + 0.2f * noise[static_cast<size_t>(z) * n + x]);
     });
@@ -191,9 +202,10 @@ TEST(LightmapLighting, MatchesTheLightingRulesOnRandomTerrain)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Heightfield field;
-        MakeRandomMap(field, c.n, c.divisions, c.lightSize, c.colour, 7, 12.0f);
-        Lightmap& lightmap = field.layers().lightmap;
+        LitMap map;
+        Heightfield& field = map.field;
+        MakeRandomMap(map, c.n, c.divisions, c.lightSize, c.colour, 7, 12.0f);
+        Lightmap& lightmap = map.layers.lightmap;
         LightSettings light = Light(0.3f, 0.6f, -0.5f);
         light.ambient[1] = 0.1f;
         light.light[2] = 0.5f;
@@ -214,9 +226,9 @@ TEST(LightmapLighting, FlatGroundGetsTheFlatValueUnderEveryLight)
     for (bool colour : {false, true}) {
         for (const LightSettings& light : lights) {
             SCOPED_TRACE(testing::Message() << "colour " << colour << ", light y " << light.direction[1]);
-            Heightfield field;
-            MakeMap(field, 33, 1, 64, colour, [](int, int) { return 5.0f; });
-            Lightmap& lightmap = field.layers().lightmap;
+            LitMap map;
+            MakeMap(map, 33, 1, 64, colour, [](int, int) { return 5.0f; });
+            Lightmap& lightmap = map.layers.lightmap;
             lightmap.setLightSettings(&light);
             lightmap.GenerateAll(true);
             const std::vector<uint8_t> texels = Whole(lightmap);
@@ -243,9 +255,9 @@ TEST(LightmapLighting, ARidgeShadowsTheGroundBehindIt)
     // (220/255 m + 0.3 (1 - m)) x 255 = 77.5, so 77.
     for (bool colour : {false, true}) {
         SCOPED_TRACE(colour ? "colour" : "grey");
-        Heightfield field;
-        MakeMap(field, 33, 0, 33, colour, [](int x, int) { return x == 20 ? 10.0f : 0.0f; });
-        Lightmap& lightmap = field.layers().lightmap;
+        LitMap map;
+        MakeMap(map, 33, 0, 33, colour, [](int x, int) { return x == 20 ? 10.0f : 0.0f; });
+        Lightmap& lightmap = map.layers.lightmap;
         const LightSettings light = Light(1, 1, 0);
         lightmap.setLightSettings(&light);
         const int c = lightmap.bytesPerPixel();
@@ -266,9 +278,9 @@ TEST(LightmapLighting, ARidgeShadowsTheGroundBehindIt)
 
 TEST(LightmapLighting, GreyShadowsNeverBrighten)
 {
-    Heightfield field;
-    MakeRandomMap(field, 65, 1, 64, false, 3, 30.0f);
-    Lightmap& lightmap = field.layers().lightmap;
+    LitMap map;
+    MakeRandomMap(map, 65, 1, 64, false, 3, 30.0f);
+    Lightmap& lightmap = map.layers.lightmap;
     const LightSettings light = Light(-0.4f, 0.35f, 0.6f);
     lightmap.setLightSettings(&light);
     // A strong falloff pushes 255 m above many old values: the minimum
@@ -290,9 +302,9 @@ TEST(LightmapLighting, GreyShadowsNeverBrighten)
 
 TEST(LightmapLighting, DisabledShadowsIgnoreWithShadows)
 {
-    Heightfield field;
-    MakeRandomMap(field, 65, 2, 128, true, 5, 30.0f);
-    Lightmap& lightmap = field.layers().lightmap;
+    LitMap map;
+    MakeRandomMap(map, 65, 2, 128, true, 5, 30.0f);
+    Lightmap& lightmap = map.layers.lightmap;
     const LightSettings light = Light(0.5f, 0.3f, 0.2f);
     lightmap.setLightSettings(&light);
     lightmap.GenerateAll(false);
@@ -319,9 +331,9 @@ TEST(LightmapLighting, RegionOverTheWholeMapEqualsGenerateAllAwayFromTheBorder)
     } cases[] = {{65, 0, 64, false}, {65, 2, 128, true}, {33, 1, 80, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "n " << c.n << " size " << c.lightSize);
-        Heightfield field;
-        MakeRandomMap(field, c.n, c.divisions, c.lightSize, c.colour, 11, 25.0f);
-        Lightmap& lightmap = field.layers().lightmap;
+        LitMap map;
+        MakeRandomMap(map, c.n, c.divisions, c.lightSize, c.colour, 11, 25.0f);
+        Lightmap& lightmap = map.layers.lightmap;
         const LightSettings light = Light(0.4f, 0.5f, -0.3f);
         lightmap.setLightSettings(&light);
         lightmap.GenerateAll(true);
@@ -348,9 +360,9 @@ TEST(LightmapLighting, RegionOverTheWholeMapEqualsGenerateAllAwayFromTheBorder)
 TEST(LightmapLighting, RegionUpdatesOnlyTheirTexelsAndTiles)
 {
     RecordingUploader gpu;
-    Heightfield field;
-    MakeRandomMap(field, 129, 2, 256, false, 13, 25.0f);
-    Lightmap& lightmap = field.layers().lightmap;
+    LitMap map;
+    MakeRandomMap(map, 129, 2, 256, false, 13, 25.0f);
+    Lightmap& lightmap = map.layers.lightmap;
     lightmap.GenerateAll(true);
     const std::vector<uint8_t> lit = Whole(lightmap);
 
@@ -393,9 +405,9 @@ TEST(LightmapLighting, OneTileAndSixteenTilesGiveTheSameTexels)
     // 4 x 4 tiles of 32 texels make S = 4 x 31 + 1 = 125, as one tile of 125.
     std::vector<uint8_t> results[2][2];
     for (int layout = 0; layout < 2; ++layout) {
-        Heightfield field;
-        MakeRandomMap(field, 129, layout == 0 ? 0 : 2, layout == 0 ? 125 : 128, false, 17, 25.0f);
-        Lightmap& lightmap = field.layers().lightmap;
+        LitMap map;
+        MakeRandomMap(map, 129, layout == 0 ? 0 : 2, layout == 0 ? 125 : 128, false, 17, 25.0f);
+        Lightmap& lightmap = map.layers.lightmap;
         ASSERT_EQ(lightmap.layerSize(), 125);
         ASSERT_EQ(lightmap.tileCount(), layout == 0 ? 1 : 16);
         lightmap.GenerateAll(true);
@@ -410,9 +422,9 @@ TEST(LightmapLighting, OneTileAndSixteenTilesGiveTheSameTexels)
 
 TEST(LightmapLighting, ProgressBarForLargeShadowedRegionsOnly)
 {
-    Heightfield field;
-    MakeRandomMap(field, 257, 2, 256, false, 19, 25.0f);
-    Lightmap& lightmap = field.layers().lightmap;
+    LitMap map;
+    MakeRandomMap(map, 257, 2, 256, false, 19, 25.0f);
+    Lightmap& lightmap = map.layers.lightmap;
     struct Case {
         GridRect rect;
         bool shadows;
@@ -440,10 +452,10 @@ TEST(LightmapLighting, ProgressBarForLargeShadowedRegionsOnly)
 
 TEST(LightmapLighting, WholeMapProgressRunsToTheEnd)
 {
-    Heightfield field;
-    MakeRandomMap(field, 65, 0, 64, false, 23, 25.0f);
+    LitMap map;
+    MakeRandomMap(map, 65, 0, 64, false, 23, 25.0f);
     RecordingProgress progress;
-    field.layers().lightmap.GenerateAll(false);
+    map.layers.lightmap.GenerateAll(false);
     EXPECT_EQ(progress.shown, 1);
     EXPECT_EQ(progress.hidden, 1);
     ASSERT_FALSE(progress.positions.empty());

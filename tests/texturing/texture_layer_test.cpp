@@ -1,7 +1,7 @@
 #include "texturing/texture_layer.h"
 
 #include "image/image.h"
-#include "tools/grid_rect.h"
+#include "shared/grid_rect.h"
 
 #include "layer_test_support.h"
 

@@ -1,7 +1,7 @@
 #include "texturing/texture_layers.h"
 
-#include "map/file_transaction.h"
-#include "map/property_table.h"
+#include "props/file_transaction.h"
+#include "props/property_table.h"
 
 #include "layer_test_support.h"
 

@@ -1,10 +1,10 @@
 #include "tools/terraform.h"
 
 #include "shared/fast_math.h"
+#include "shared/grid_rect.h"
 #include "terrain/heightfield.h"
 #include "terrain/new_map_parameters.h"
 #include "tools/brush.h"
-#include "tools/grid_rect.h"
 
 #include <gtest/gtest.h>
 

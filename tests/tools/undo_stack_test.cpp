@@ -1,10 +1,10 @@
 #include "tools/undo_stack.h"
 
+#include "shared/grid_rect.h"
 #include "terrain/heightfield.h"
 #include "terrain/new_map_parameters.h"
 #include "texturing/texture_layers.h"
 #include "tools/brush.h"
-#include "tools/grid_rect.h"
 #include "tools/paint.h"
 #include "tools/terraform.h"
 
@@ -24,7 +24,7 @@ struct MapState {
     std::vector<uint8_t> cellMax;
     std::vector<std::vector<uint8_t>> layers[4];
 
-    explicit MapState(Heightfield& field)
+    MapState(Heightfield& field, TextureLayers& l)
     {
         const size_t samples = static_cast<size_t>(field.size()) * field.size();
         heights.assign(field.heights(), field.heights() + samples);
@@ -32,7 +32,6 @@ struct MapState {
             vertexHeights.push_back(field.vertices()[i].y);
         const size_t cells = static_cast<size_t>(field.size() - 1) * (field.size() - 1);
         cellMax.assign(field.cellMax(), field.cellMax() + cells);
-        TextureLayers& l = field.layers();
         const TextureLayer* all[4] = {&l.colourMap, &l.detailMask1, &l.detailMask2, &l.lightmap};
         for (int k = 0; k < 4; ++k)
             for (int t = 0; t < all[k]->tileCount() && all[k]->hasTiles(); ++t)
@@ -63,13 +62,16 @@ protected:
         params.detailMapSize = layerSize;
         params.lightMapSize = layerSize;
         ASSERT_TRUE(field.Create(params));
+        layers.lightmap.setHeightfield(&field);
+        layers.setGrid(n, divisions);
+        layers.createForNewMap(LayerParameters(params));
         for (int z = 0; z < n; ++z)
             for (int x = 0; x < n; ++x)
                 field.setHeight(x, z, 15.0f + 5.0f * std::sin(x * 0.2f) * std::cos(z * 0.15f));
         field.UpdateRegion(0, 0, n - 1, n - 1);
         field.UpdateErrors(0, 0, n - 1, n - 1);
-        field.layers().lightmap.GenerateAll(true);
-        undo.setHeightfield(&field);
+        layers.lightmap.GenerateAll(true);
+        undo.setTerrain(&field, &layers);
     }
 
     // A raise stroke along path as the tool controller drives one: record,
@@ -78,7 +80,7 @@ protected:
     void raiseStroke(const std::vector<Vec3>& path, float radius = 6.0f, float amount = 2.0f)
     {
         const int n = field.size();
-        Lightmap& lightmap = field.layers().lightmap;
+        Lightmap& lightmap = layers.lightmap;
         GridRect dirty;
         bool first = true;
         for (Vec3 p : path) {
@@ -114,6 +116,7 @@ protected:
     }
 
     Heightfield field;
+    TextureLayers layers;
     UndoStack undo;
 };
 
@@ -123,10 +126,10 @@ TEST_F(UndoTest, ThirtyOneStrokesKeepThirty)
 {
     makeMap(65, 0, 4);
     std::vector<MapState> states;
-    states.emplace_back(field);
+    states.emplace_back(field, layers);
     for (int i = 0; i < 31; ++i) {
         raiseStroke({{8.0f + i * 1.5f, 0, 20.0f + (i % 5) * 6.0f}});
-        states.emplace_back(field);
+        states.emplace_back(field, layers);
     }
     EXPECT_EQ(undo.count(), UndoStack::kLimit);
     EXPECT_EQ(undo.position(), UndoStack::kLimit);
@@ -134,12 +137,12 @@ TEST_F(UndoTest, ThirtyOneStrokesKeepThirty)
         undo.undo();
     EXPECT_EQ(undo.position(), 0);
     // The first stroke can no longer be undone.
-    ExpectSame(MapState(field), states[1], "all undone");
+    ExpectSame(MapState(field, layers), states[1], "all undone");
     undo.undo();
-    ExpectSame(MapState(field), states[1], "one undo too many");
+    ExpectSame(MapState(field, layers), states[1], "one undo too many");
     for (int i = 0; i < 30; ++i)
         undo.redo();
-    ExpectSame(MapState(field), states[31], "all redone");
+    ExpectSame(MapState(field, layers), states[31], "all redone");
     undo.redo();
     EXPECT_EQ(undo.position(), 30);
 }
@@ -161,22 +164,22 @@ TEST_F(UndoTest, AStrokeAfterUndoDropsTheRedoTail)
     EXPECT_TRUE(items[2].undone);
     EXPECT_EQ(items[2].identifier, 3003);
 
-    const MapState before(field);
+    const MapState before(field, layers);
     raiseStroke({{40, 0, 20}});
     EXPECT_NE(undo.revision(), revision);
     EXPECT_EQ(undo.count(), 2);
     EXPECT_EQ(undo.position(), 2);
-    const MapState after(field);
+    const MapState after(field, layers);
     undo.redo(); // nothing left to redo
-    ExpectSame(MapState(field), after, "redo after the tail was dropped");
+    ExpectSame(MapState(field, layers), after, "redo after the tail was dropped");
     undo.undo();
-    ExpectSame(MapState(field), before, "undo of the new stroke");
+    ExpectSame(MapState(field, layers), before, "undo of the new stroke");
 }
 
 TEST_F(UndoTest, AWanderingStrokeIsUndoneInOneStep)
 {
     makeMap(129, 2, 4);
-    const MapState before(field);
+    const MapState before(field, layers);
     // Loops across tiles, leaves the map at the edge and comes back, and
     // returns over its own start.
     std::vector<Vec3> path;
@@ -186,24 +189,23 @@ TEST_F(UndoTest, AWanderingStrokeIsUndoneInOneStep)
     }
     path.push_back(path.front());
     raiseStroke(path, 8.0f, 1.5f);
-    const MapState stroked(field);
+    const MapState stroked(field, layers);
     ASSERT_EQ(undo.count(), 1);
     ASSERT_NE(stroked.heights, before.heights);
     undo.undo();
-    ExpectSame(MapState(field), before, "undone");
+    ExpectSame(MapState(field, layers), before, "undone");
     undo.redo();
-    ExpectSame(MapState(field), stroked, "redone");
+    ExpectSame(MapState(field, layers), stroked, "redone");
 }
 
 TEST_F(UndoTest, HeightsLayersAndLightmapComeBackByteForByte)
 {
     makeMap(65, 1, 8);
-    TextureLayers& layers = field.layers();
     std::vector<MapState> states;
-    states.emplace_back(field);
+    states.emplace_back(field, layers);
 
     raiseStroke({{20, 0, 20}, {26, 0, 24}, {33, 0, 30}});
-    states.emplace_back(field);
+    states.emplace_back(field, layers);
 
     // A colour stroke of two applications, then a detail stroke in
     // eight-detail mode that changes both masks.
@@ -212,22 +214,22 @@ TEST_F(UndoTest, HeightsLayersAndLightmapComeBackByteForByte)
     paint(layers.colourMap, a, 10);
     undo.recordColour("paint color", b, false);
     paint(layers.colourMap, b, 20);
-    states.emplace_back(field);
+    states.emplace_back(field, layers);
 
     GridRect c = clampRect(brushRect({10, 0, 50}, 7), 65, 0);
     undo.recordDetail("paint detail 6", c, true);
     paint(layers.detailMask1, c, 0);
     paint(layers.detailMask2, c, 200);
-    states.emplace_back(field);
+    states.emplace_back(field, layers);
     ASSERT_EQ(undo.count(), 3);
 
     for (int i = 3; i-- > 0;) {
         undo.undo();
-        ExpectSame(MapState(field), states[static_cast<size_t>(i)], "undo");
+        ExpectSame(MapState(field, layers), states[static_cast<size_t>(i)], "undo");
     }
     for (int i = 1; i <= 3; ++i) {
         undo.redo();
-        ExpectSame(MapState(field), states[static_cast<size_t>(i)], "redo");
+        ExpectSame(MapState(field, layers), states[static_cast<size_t>(i)], "redo");
     }
     EXPECT_STREQ(undo.entry(2).name.c_str(), "paint detail 6");
     EXPECT_FALSE(undo.entry(2).secondBefore.empty()); // mask 2 was recorded
@@ -237,12 +239,12 @@ TEST_F(UndoTest, MenuJumps)
 {
     makeMap(65, 0, 4);
     std::vector<MapState> states;
-    states.emplace_back(field);
+    states.emplace_back(field, layers);
     // Two overlapping strokes, then three apart: the refresh batches runs.
     const Vec3 points[5] = {{12, 0, 12}, {16, 0, 14}, {50, 0, 12}, {12, 0, 50}, {50, 0, 50}};
     for (Vec3 p : points) {
         raiseStroke({p});
-        states.emplace_back(field);
+        states.emplace_back(field, layers);
     }
     struct Step {
         int identifier;
@@ -262,7 +264,7 @@ TEST_F(UndoTest, MenuJumps)
         EXPECT_EQ(undo.position(), step.position);
         // States hold refreshed cell maxima: the batched refresh must
         // cover every entry passed.
-        ExpectSame(MapState(field), states[static_cast<size_t>(step.position)], "after the jump");
+        ExpectSame(MapState(field, layers), states[static_cast<size_t>(step.position)], "after the jump");
         std::vector<UndoStack::MenuItem> items = undo.menuItems();
         for (int i = 0; i < 5; ++i)
             EXPECT_EQ(items[static_cast<size_t>(i)].undone, i >= step.position);
@@ -272,11 +274,11 @@ TEST_F(UndoTest, MenuJumps)
 TEST_F(UndoTest, AStrokeGrowsOnlyItsOwnEntry)
 {
     makeMap(65, 0, 4);
-    const MapState start(field);
+    const MapState start(field, layers);
     // Undo in the middle of a stroke: the rest of the stroke must not grow
     // the entry before it, whose copy holds other values.
     raiseStroke({{15, 0, 15}});
-    const MapState first(field);
+    const MapState first(field, layers);
     undo.recordTerrain("raise", clampRect(brushRect({40, 0, 40}, 6), 64, 0), true);
     Vec3 p = {40, 0, 40};
     Raise(field, p, 6, 1, 2);
@@ -288,12 +290,12 @@ TEST_F(UndoTest, AStrokeGrowsOnlyItsOwnEntry)
     EXPECT_EQ(undo.entry(0).rect, firstRect);
     EXPECT_EQ(undo.count(), 2);
     undo.undo();
-    ExpectSame(MapState(field), first, "the continued stroke undone");
+    ExpectSame(MapState(field, layers), first, "the continued stroke undone");
     undo.undo();
-    ExpectSame(MapState(field), start, "the first stroke undone");
+    ExpectSame(MapState(field, layers), start, "the first stroke undone");
 
     // A record of another kind never grows a terrain entry.
-    undo.setHeightfield(&field);
+    undo.setTerrain(&field, &layers);
     raiseStroke({{20, 0, 20}});
     undo.recordColour("paint color", {0, 0, 10, 10}, false);
     EXPECT_EQ(undo.count(), 2);
@@ -306,7 +308,7 @@ TEST_F(UndoTest, NewAndLoadEmptyTheHistory)
     makeMap(65, 0, 4);
     raiseStroke({{20, 0, 20}});
     const unsigned revision = undo.revision();
-    undo.setHeightfield(&field);
+    undo.setTerrain(&field, &layers);
     EXPECT_EQ(undo.count(), 0);
     EXPECT_EQ(undo.position(), 0);
     EXPECT_NE(undo.revision(), revision);
@@ -327,7 +329,7 @@ TEST_F(UndoTest, PaintSnapshotsCoverTheirMargins)
     for (int layerSize : {32, 512}) {
         SCOPED_TRACE(layerSize);
         makeMap(129, 1, 4, layerSize);
-        TextureLayer& colour = field.layers().colourMap;
+        TextureLayer& colour = layers.colourMap;
         const GridRect brush = clampRect(brushRect({60, 0, 60}, 3), 129, 0);
         undo.recordColour("paint color", brush, true);
         TextureLayer::PixelRect plain, covered;
@@ -338,12 +340,12 @@ TEST_F(UndoTest, PaintSnapshotsCoverTheirMargins)
         EXPECT_LE(covered.top, plain.top - 1);
         EXPECT_GE(covered.bottom, plain.bottom + 1);
         // One pixel beyond the square on every side comes back.
-        const MapState before(field);
+        const MapState before(field, layers);
         const GridRect wider = {brush.left - 129 / layerSize - 1, brush.top - 129 / layerSize - 1,
                                 brush.right + 129 / layerSize + 1, brush.bottom + 129 / layerSize + 1};
         paint(colour, wider, 3);
         undo.undo();
-        ExpectSame(MapState(field), before, "undone");
+        ExpectSame(MapState(field, layers), before, "undone");
     }
 }
 
@@ -360,8 +362,7 @@ TEST_F(UndoTest, PaintStrokesAreUndoneToTheLastPixel)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.n << " samples, layers " << c.layerSize << ", radius " << c.radius);
         makeMap(c.n, c.divisions, 8, c.layerSize);
-        TextureLayers& layers = field.layers();
-        const MapState before(field);
+        const MapState before(field, layers);
         BrushSettings settings;
         settings.radius = c.radius;
         settings.softness = 0.3f;
@@ -383,14 +384,14 @@ TEST_F(UndoTest, PaintStrokesAreUndoneToTheLastPixel)
             PaintColour(layers, field, colour, p, 1.0f, settings);
         }
         ASSERT_EQ(undo.count(), 2);
-        const MapState painted(field);
+        const MapState painted(field, layers);
         ASSERT_NE(painted.layers[0], before.layers[0]);
         ASSERT_NE(painted.layers[2], before.layers[2]);
         undo.undo();
         undo.undo();
-        ExpectSame(MapState(field), before, "both strokes undone");
+        ExpectSame(MapState(field, layers), before, "both strokes undone");
         undo.redo();
         undo.redo();
-        ExpectSame(MapState(field), painted, "both strokes redone");
+        ExpectSame(MapState(field, layers), painted, "both strokes redone");
     }
 }

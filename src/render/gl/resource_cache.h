@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "objects/mesh.h"
-#include "render/arb_program.h"
-#include "texturing/gl_texture.h"
+#include "render/gl/arb_program.h"
+#include "render/gl/gl_texture.h"
 
 // The bucket hash: the sum over character positions 1 .. length - 1 of the
 // character shifted left by half its position, in unsigned arithmetic;

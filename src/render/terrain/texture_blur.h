@@ -1,7 +1,6 @@
 // BlurTexture: softens a texture on the GPU (the lightmap's display blur).
 //
-// Display code only: the definitions live in texture_blur_gl.cpp, which
-// builds into the display library. Core code reaches the blur through
+// Display code only. Core code reaches the blur through
 // TextureUploader::blurTexture, which the GL uploader forwards here.
 //
 // Two passes (or more) of four taps each, drawn by a small ARB fragment

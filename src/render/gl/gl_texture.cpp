@@ -1,12 +1,12 @@
-#include "texturing/gl_texture.h"
+#include "render/gl/gl_texture.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
 
 #include <algorithm>
 
-#include "render/gl_caps.h"
-#include "render/gl_entry_points.h"
+#include "render/gl/gl_caps.h"
+#include "render/gl/gl_entry_points.h"
 #include "shared/message_box.h"
 
 TextureFiltering& TextureFilteringSettings()

@@ -1,4 +1,4 @@
-#include "app/screen_capture.h"
+#include "render/scene/screen_capture.h"
 
 #include <GL/gl.h>
 

@@ -1,9 +1,9 @@
-#include "render/arb_program.h"
+#include "render/gl/arb_program.h"
 
 #include <cstring>
 
-#include "render/gl_caps.h"
-#include "render/gl_entry_points.h"
+#include "render/gl/gl_caps.h"
+#include "render/gl/gl_entry_points.h"
 #include "shared/message_box.h"
 
 namespace {

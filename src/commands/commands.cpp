@@ -1,8 +1,8 @@
-#include "app/commands.h"
+#include "commands/commands.h"
 
 #include <algorithm>
 
-#include "app/command_ids.h"
+#include "commands/command_ids.h"
 #include "shared/input_state.h"
 
 const std::vector<MenuDef>& MainMenuTable()

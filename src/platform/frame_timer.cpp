@@ -1,4 +1,4 @@
-#include "app/frame_timer.h"
+#include "platform/frame_timer.h"
 
 #include <SDL_timer.h>
 

@@ -1,7 +1,7 @@
-#include "render/render_target.h"
+#include "render/gl/render_target.h"
 
-#include "render/gl_caps.h"
-#include "render/gl_entry_points.h"
+#include "render/gl/gl_caps.h"
+#include "render/gl/gl_entry_points.h"
 
 RenderTarget::~RenderTarget() { Destroy(); }
 

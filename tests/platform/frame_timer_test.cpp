@@ -1,6 +1,6 @@
 // The frame timer fed with counter values: rates, the stall rule, the
 // 30-frame average and frames that read the same counter value.
-#include "app/frame_timer.h"
+#include "platform/frame_timer.h"
 
 #include <gtest/gtest.h>
 

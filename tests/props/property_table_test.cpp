@@ -1,6 +1,6 @@
-#include "map/property_table.h"
+#include "props/property_table.h"
 
-#include "map/material.h"
+#include "props/material.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "render/resource_cache.h"
+#include "render/gl/resource_cache.h"
 
 #include "map/map_document.h"
 
@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "map/map_paths.h"
-#include "map/material.h"
+#include "props/material.h"
 #include "shared/path_case.h"
 #include "shared/program_folder.h"
 

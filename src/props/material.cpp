@@ -1,4 +1,4 @@
-#include "map/material.h"
+#include "props/material.h"
 
 namespace {
 MaterialTextureLoader g_loader = nullptr;

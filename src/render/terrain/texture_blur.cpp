@@ -1,14 +1,14 @@
-#include "texturing/texture_blur.h"
+#include "render/terrain/texture_blur.h"
 
 #include <GL/gl.h>
 
 #include <algorithm>
 #include <cmath>
 
-#include "render/arb_program.h"
-#include "render/gl_caps.h"
-#include "render/gl_entry_points.h"
-#include "render/render_target.h"
+#include "render/gl/arb_program.h"
+#include "render/gl/gl_caps.h"
+#include "render/gl/gl_entry_points.h"
+#include "render/gl/render_target.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The GL drawing of scene objects and meshes.
-#include "objects/scene_draw_gl.h"
+#include "render/scene/gl_scene_drawer.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -9,7 +9,7 @@
 
 #include "objects/mesh.h"
 #include "objects/scene_object.h"
-#include "texturing/gl_texture.h"
+#include "render/gl/gl_texture.h"
 
 void GlSceneDrawer::drawObjectMarker(const SceneObject& object)
 {

@@ -1,6 +1,6 @@
-#include "map/file_transaction.h"
+#include "props/file_transaction.h"
 
-#include "map/map_paths.h"
+#include "shared/file_extension.h"
 
 #include <cstdio>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "app/splash.h"
+#include "render/scene/splash.h"
 
 #include <GL/gl.h>
 

@@ -1,8 +1,8 @@
-#include "texturing/gl_texture_uploader.h"
+#include "render/terrain/gl_texture_uploader.h"
 
 #include <GL/gl.h>
 
-#include "texturing/texture_blur.h"
+#include "render/terrain/texture_blur.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "render/camera_gl.h"
+#include "render/scene/camera_gl.h"
 
 #include <GL/gl.h>
 

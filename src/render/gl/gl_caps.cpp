@@ -1,10 +1,10 @@
-#include "render/gl_caps.h"
+#include "render/gl/gl_caps.h"
 
 #include <SDL.h>
 
 #include <cstdio>
 
-#include "render/gl_entry_points.h"
+#include "render/gl/gl_entry_points.h"
 
 namespace glext {
 #define GLEBORA_DEFINE_ENTRY(type, name) type name = nullptr;

@@ -1,4 +1,4 @@
-#include "map/file_transaction.h"
+#include "props/file_transaction.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "map/property_table.h"
+#include "props/property_table.h"
 
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
-#include "map/material.h"
+#include "props/material.h"
 
 namespace {
 
