@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "app/gl_app.h"
+#include "camera/camera_presets.h"
 #include "map/scene_settings.h"
 #include "props/property_table.h"
 
@@ -72,6 +73,10 @@ public:
     // Reloads every texture of the open map from its files.
     void reloadTextures();
 
+    // The open map as the camera sees it (size 0 without one).
+    CameraTerrain cameraTerrain();
+    CameraPresets& cameraPresets() { return m_cameraPresets; }
+
     // Until the water object exists its map values live here, so maps
     // keep them from load to save.
     WaterSettings water;
@@ -92,7 +97,12 @@ public:
     RenderTarget* blurTarget(int index) { return index >= 0 && index < 2 ? m_blurTargets[index].get() : nullptr; }
 
 private:
+    // The frame's map steps: the pick under the cursor and the camera's
+    // focus, the preset requests, the home position on a map's first frame.
+    void updateMapFrame(const CameraTerrain& terrain);
+
     PropertyTable m_settings{41};
+    CameraPresets m_cameraPresets;
     std::unique_ptr<RenderTarget> m_blurTargets[2];
     std::unique_ptr<GlSceneDrawer> m_sceneDrawer;
     std::unique_ptr<ToolController> m_toolController;

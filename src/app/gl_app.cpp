@@ -6,10 +6,12 @@
 
 #include "app/shell.h"
 #include "camera/camera.h"
+#include "platform/frame_timer.h"
 #include "platform/main_window.h"
 #include "render/scene/camera_gl.h"
 #include "render/gl/gl_texture.h"
 #include "render/gl/resource_cache.h"
+#include "shared/input_state.h"
 
 GlApp::GlApp() : m_camera(std::make_unique<Camera>())
 {
@@ -69,7 +71,17 @@ void GlApp::applyFogRange()
     glFogf(GL_FOG_END, fogEnd);
 }
 
-void GlApp::update() {}
+void GlApp::update() { updateCamera(CameraTerrain{}); }
+
+void GlApp::updateCamera(const CameraTerrain& terrain)
+{
+    InputState input = Input();
+    // The wheel over a tool window or the menu scrolls that, not the view.
+    if (!input.mouseInView) input.wheel = 0;
+    m_camera->Update(input, Timer().frameTime(), terrain);
+    ApplyProjection(*m_camera);
+    ApplyCamera(*m_camera);
+}
 
 void GlApp::render()
 {

@@ -1,5 +1,7 @@
 #include "camera/camera.h"
 
+#include "camera/camera_presets.h"
+
 #include "image/image.h"
 #include "shared/input_state.h"
 #include "terrain/heightfield.h"
@@ -601,4 +603,41 @@ TEST(CameraPick, ThePickThroughAPixelHitsWhatTheViewShowsThere)
         EXPECT_NEAR(hit.y, field.GetHeight(hit.x, hit.z), 0.05f);
     }
     EXPECT_EQ(hits, 4);
+}
+
+TEST(CameraPositions, PresetRequestsStepWrapAndNeedAMap)
+{
+    FlatTerrain flat;
+    Camera camera;
+    camera.SetProjection(640, 480);
+    CameraPresets presets;
+
+    // Previous from 1 wraps to the overhead view; next from 5 back to home.
+    presets.previousRequested = true;
+    presets.RunRequests(camera, false, flat.terrain);
+    EXPECT_EQ(presets.index, 5);
+    EXPECT_NEAR(camera.viewDirection.y, -1.0f, 1e-6f);
+    EXPECT_FALSE(presets.previousRequested);
+    presets.nextRequested = true;
+    presets.RunRequests(camera, false, flat.terrain);
+    EXPECT_EQ(presets.index, 1);
+    const Vec3 home = camera.position;
+    presets.nextRequested = true;
+    presets.RunRequests(camera, false, flat.terrain);
+    EXPECT_EQ(presets.index, 2);
+    EXPECT_NEAR(camera.position.x, 256.0f - home.x, 1e-3f); // mirrored across the centre
+
+    // The Home key brings preset 1 back every frame it is held.
+    camera.position = {1, 2, 3};
+    presets.RunRequests(camera, true, flat.terrain);
+    EXPECT_EQ(presets.index, 1);
+    expectNear(camera.position, home, 1e-3f, "home key");
+
+    // Without a map nothing moves and requests wait.
+    camera.position = {1, 2, 3};
+    presets.nextRequested = true;
+    presets.RunRequests(camera, true, CameraTerrain{});
+    presets.Choose(5, camera, CameraTerrain{});
+    expectNear(camera.position, {1, 2, 3}, 0.0f, "no map");
+    EXPECT_EQ(presets.index, 1);
 }
