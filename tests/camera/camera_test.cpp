@@ -527,6 +527,9 @@ TEST(CameraPositions, HomeOverheadAndPresetsOnA257Map)
     expectNear(camera.position, {-127.79102f, 98.32686f, 383.79102f}, 2e-3f, "home");
     expectNear(camera.viewDirection, {0.686398f, -0.240239f, -0.686398f}, 1e-5f, "home direction");
     EXPECT_NEAR(camera.pitchDegrees, -std::asin(0.35f / 1.4568802f) * kDeg, 1e-3f);
+    // The level rotation keeps the heading with the pitch undone.
+    expectNear(camera.levelRotation.column(2) * -1.0f, {0.7071068f, 0, -0.7071068f}, 1e-5f, "level heading");
+    expectNear(camera.levelRotation.column(1), {0, 1, 0}, 1e-5f, "level up");
 
     // The other diagonals look at the same centre from the other corners.
     const Vec3 expected[4] = {{-127.79102f, 98.32686f, 383.79102f},
