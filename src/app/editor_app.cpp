@@ -6,6 +6,8 @@
 #include "app/file_commands.h"
 #include "app/shell.h"
 #include "camera/camera.h"
+#include "camera/cursor_pick.h"
+#include "commands/camera_commands.h"
 #include "commands/command_ids.h"
 #include "commands/commands.h"
 #include "map/map_document.h"
@@ -22,6 +24,7 @@
 #include "shared/input_state.h"
 #include "shared/message_box.h"
 #include "shared/program_folder.h"
+#include "terrain/heightfield.h"
 #include "texturing/texture_layers.h"
 #include "tools/tool_controller.h"
 #include "tools/undo_stack.h"
@@ -43,12 +46,12 @@ EditorApp::EditorApp()
     m_settings.add("fullscreen", Shell().fullscreen);
     m_settings.registerEntry("windowDimensions", PropertyKind::Int4, windowRect);
     m_settings.add("firstTime", firstTime);
-    m_settings.add("key-Forward", cam.keyForward);
-    m_settings.add("key-Backward", cam.keyBack);
-    m_settings.add("key-Left", cam.keyLeft);
-    m_settings.add("key-Right", cam.keyRight);
-    m_settings.add("key-Up", cam.keyUp);
-    m_settings.add("key-Down", cam.keyDown);
+    m_settings.addKeyCode("key-Forward", cam.keyForward);
+    m_settings.addKeyCode("key-Backward", cam.keyBack);
+    m_settings.addKeyCode("key-Left", cam.keyLeft);
+    m_settings.addKeyCode("key-Right", cam.keyRight);
+    m_settings.addKeyCode("key-Up", cam.keyUp);
+    m_settings.addKeyCode("key-Down", cam.keyDown);
 }
 
 EditorApp::~EditorApp()
@@ -119,7 +122,8 @@ bool EditorApp::init()
 
 void EditorApp::update()
 {
-    GlApp::update();
+    const CameraTerrain terrain = cameraTerrain();
+    updateCamera(terrain);
     if (splashShown() && Timer().secondsSinceStart() >= 2.0) hideSplash();
 
     InputState& input = Input();
@@ -137,11 +141,43 @@ void EditorApp::update()
         SetMultisample(!Caps().multisampleOn);
         Commands().setChecked(cmd::AntiAliasing, Caps().multisampleOn);
     }
+    if (m_document) updateMapFrame(terrain);
     if (showStatistics) {
         for (int i = 0; i < 3; ++i) statsPickedPoint[i] = pickedPoint[i];
     }
-    // The map's per-frame work (level of detail, picking, tools) follows
-    // here once map documents exist.
+}
+
+void EditorApp::updateMapFrame(const CameraTerrain& terrain)
+{
+    // The level of detail for this view is prepared before the pick.
+    const InputState& input = Input();
+    Camera& cam = camera();
+    const Heightfield& field = m_document->heightfield();
+    CursorPick pick;
+    const bool inView = input.mouseX >= 0 && input.mouseY >= 0 && input.mouseX < viewWidth() &&
+                        input.mouseY < viewHeight();
+    if (inView)
+        pick = PickUnderCursor(field, cam, static_cast<float>(input.mouseX), static_cast<float>(input.mouseY));
+    pickedPoint[0] = pick.point.x;
+    pickedPoint[1] = pick.point.y;
+    pickedPoint[2] = pick.point.z;
+    cursorOnTerrain = pick.onTerrain;
+    // A drag keeps the focus it started with (the orbit turns around it).
+    if (!input.anyButtonDown()) cam.focusPoint = FocusPointFor(pick, field.size());
+
+    m_cameraPresets.RunRequests(cam, input.keyDown[vk::Home], terrain);
+    if (!started) {
+        cam.HomePosition(terrain);
+        started = true;
+    }
+    // The tools' per-frame work follows here.
+}
+
+CameraTerrain EditorApp::cameraTerrain()
+{
+    // The fog end is the far distance less 100, whatever a map file says.
+    return TerrainForCamera(m_document ? &m_document->heightfield() : nullptr,
+                            camera().frustum.farDistance - 100.0f);
 }
 
 void EditorApp::render()
@@ -183,6 +219,8 @@ void EditorApp::drawOverlayText()
 void EditorApp::bindCommands()
 {
     CommandList& commands = Commands();
+    // Bound before the file commands, which grey out what needs a map.
+    BindCameraCommands(commands, camera(), m_cameraPresets, [this] { return cameraTerrain(); });
     m_fileCommands->bind(commands);
 
     // Entry i of the edit history is command 3000 + i.
@@ -206,34 +244,6 @@ void EditorApp::bindCommands()
         ShowMessageBox("Video Driver", text, MessageIcon::Information);
     });
 
-    auto speed = [this](int id) {
-        Camera& cam = camera();
-        cam.speedFactor = id == cmd::CameraFast ? 1.5f : id == cmd::CameraSlow ? 0.5f : 1.0f;
-        Commands().setChecked(cmd::CameraFast, id == cmd::CameraFast);
-        Commands().setChecked(cmd::CameraNormal, id == cmd::CameraNormal);
-        Commands().setChecked(cmd::CameraSlow, id == cmd::CameraSlow);
-    };
-    commands.bind(cmd::CameraFast, speed);
-    commands.bind(cmd::CameraNormal, speed);
-    commands.bind(cmd::CameraSlow, speed);
-    float factor = camera().speedFactor;
-    commands.setChecked(cmd::CameraFast, factor == 1.5f);
-    commands.setChecked(cmd::CameraNormal, factor == 1.0f);
-    commands.setChecked(cmd::CameraSlow, factor == 0.5f);
-
-    auto toggle = [](bool& flag) {
-        return [&flag](int id) {
-            flag = !flag;
-            Commands().setChecked(id, flag);
-        };
-    };
-    Camera& cam = camera();
-    commands.bind(cmd::StickToGround, toggle(cam.stickToGround));
-    commands.bind(cmd::WasdKeys, toggle(cam.wasdMode));
-    commands.bind(cmd::ReverseMouse, toggle(cam.reverseMouse));
-    commands.setChecked(cmd::StickToGround, cam.stickToGround);
-    commands.setChecked(cmd::WasdKeys, cam.wasdMode);
-    commands.setChecked(cmd::ReverseMouse, cam.reverseMouse);
 }
 
 void EditorApp::showSplash()
@@ -264,6 +274,8 @@ void EditorApp::replaceDocument(std::unique_ptr<MapDocument> document)
     m_document = std::move(document);
     SetCurrentMapDocument(m_document.get());
     started = false;
+    if (m_document) camera().HomePosition(cameraTerrain());
+    if (m_fileCommands) m_fileCommands->updateAvailability();
     // The history belongs to the heightfield it was recorded on.
     clearUndoHistory();
 }

@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "app/gl_app.h"
+#include "camera/camera_presets.h"
 #include "map/scene_settings.h"
 #include "props/property_table.h"
 
@@ -87,13 +88,27 @@ public:
     // open map and every later one.
     void setSmoothTextures(bool smooth);
 
+    // The point under the cursor in this frame (x, y, z), and whether it
+    // lies on the terrain's surface.
+    const float* cursorPoint() const { return pickedPoint; }
+    bool cursorOverTerrain() const { return cursorOnTerrain; }
+
+    // The open map as the camera sees it (size 0 without one).
+    CameraTerrain cameraTerrain();
+    CameraPresets& cameraPresets() { return m_cameraPresets; }
+
     // The two render targets image filtering uses (created by init).
     RenderTarget* blurTarget(int index) { return index >= 0 && index < 2 ? m_blurTargets[index].get() : nullptr; }
 
 private:
+    // The frame's map steps: the pick under the cursor and the camera's
+    // focus, the preset requests, the home position on a map's first frame.
+    void updateMapFrame(const CameraTerrain& terrain);
+
     // Declared in order of creation; destroyed in reverse.
     std::unique_ptr<ResourceCache> m_cache;
     PropertyTable m_settings{41};
+    CameraPresets m_cameraPresets;
     std::unique_ptr<ToolController> m_toolController;
     std::unique_ptr<FileCommands> m_fileCommands;
     std::unique_ptr<GlSceneDrawer> m_sceneDrawer;

@@ -25,7 +25,8 @@
 namespace {
 
 const int kMapCommands[] = {cmd::Save, cmd::SaveAs, cmd::MapInfo, cmd::ReloadHeightmap, cmd::ImportHeightmap,
-                            cmd::ExportHeightmap, cmd::ReloadTextures};
+                            cmd::ExportHeightmap, cmd::ReloadTextures, cmd::HomePosition,
+                            cmd::OverheadPosition};
 
 FileFilter mapFilter() { return MakeFileFilter("Map Files (*.map)", "*.map"); }
 

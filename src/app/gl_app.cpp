@@ -4,10 +4,13 @@
 
 #include "app/shell.h"
 #include "camera/camera.h"
+#include "platform/frame_timer.h"
 #include "platform/main_window.h"
+#include "render/scene/camera_gl.h"
 #include "render/gl/gl_texture.h"
 #include "render/gl/resource_cache.h"
 #include "render/scene/scene_state.h"
+#include "shared/input_state.h"
 
 GlApp::GlApp() : m_camera(std::make_unique<Camera>())
 {
@@ -25,7 +28,7 @@ bool GlApp::init()
 void GlApp::setupGlState()
 {
     SetupSceneGlState(*this);
-    fogEnd = m_camera->farDistance - 100.0f;
+    fogEnd = m_camera->frustum.farDistance - 100.0f;
     applyFogRange();
 }
 
@@ -34,7 +37,17 @@ void GlApp::applyFogRange()
     ApplyFogRange(fogStart, fogEnd);
 }
 
-void GlApp::update() {}
+void GlApp::update() { updateCamera(CameraTerrain{}); }
+
+void GlApp::updateCamera(const CameraTerrain& terrain)
+{
+    InputState input = Input();
+    // The wheel over a tool window or the menu scrolls that, not the view.
+    if (!input.mouseInView) input.wheel = 0;
+    m_camera->Update(input, Timer().frameTime(), terrain);
+    ApplyProjection(*m_camera);
+    ApplyCamera(*m_camera);
+}
 
 void GlApp::render()
 {
@@ -52,9 +65,9 @@ void GlApp::reshape(int width, int height)
     if (width <= 0) width = 1;
     m_viewWidth = width;
     m_viewHeight = height;
-    m_camera->viewWidth = width;
-    m_camera->viewHeight = height;
-    SetViewProjection(width, height, m_camera->fieldOfView, m_camera->nearDistance, m_camera->farDistance);
+    m_camera->SetProjection(width, height);
+    ApplyProjection(*m_camera);
+    ResetModelView();
     setupGlState();
 }
 

@@ -14,6 +14,7 @@
 #include "shared/string.h"
 
 class Camera;
+struct CameraTerrain;
 class GlTexture;
 
 // The light, fog and background fields (LightAndFog) are the ones a map
@@ -29,7 +30,7 @@ public:
     virtual bool init();
     virtual void setupGlState();
     virtual void applyFogRange();
-    // Camera movement.
+    // Camera movement over no map.
     virtual void update();
     // The state every frame ends with: lighting off, textures and blending
     // on, white, fog as configured, light 0 placed and coloured.
@@ -51,6 +52,9 @@ public:
     bool showStatistics = false;
 
 protected:
+    // Moves the camera for this frame from the input state and the frame
+    // time, then loads its projection and view: the scene draws from there.
+    void updateCamera(const CameraTerrain& terrain);
     int viewWidth() const { return m_viewWidth; }
     int viewHeight() const { return m_viewHeight; }
 

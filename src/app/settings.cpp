@@ -1,29 +1,14 @@
 // Glebora.ini: reading and writing the settings table.
-#include <cctype>
 #include <cstdio>
 
 #include "app/editor_app.h"
 
 #include "map/map_document.h"
 #include "app/shell.h"
-#include "camera/camera.h"
 #include "platform/system_info.h"
 #include "shared/program_folder.h"
 #include "shared/status_text.h"
 #include "tools/tool_controller.h"
-
-namespace {
-
-// "key-Forward e" means the E key: lower-case letters would otherwise be
-// the codes of numeric-pad and function keys.
-void normaliseKey(char& key, char fallback)
-{
-    unsigned char c = static_cast<unsigned char>(key);
-    if (c >= 'a' && c <= 'z') key = static_cast<char>(std::toupper(c));
-    if (c == 0) key = fallback;
-}
-
-}  // namespace
 
 bool EditorApp::loadSettings(const char* fileName)
 {
@@ -46,13 +31,6 @@ bool EditorApp::loadSettings(const char* fileName)
     }
     if (firstTime) shell.keyControlsShown = true;
 
-    Camera& cam = camera();
-    normaliseKey(cam.keyForward, 'E');
-    normaliseKey(cam.keyBack, 'D');
-    normaliseKey(cam.keyLeft, 'S');
-    normaliseKey(cam.keyRight, 'F');
-    normaliseKey(cam.keyUp, 'A');
-    normaliseKey(cam.keyDown, 'Z');
     if (m_toolController) m_toolController->sanitizeSettings();
     return found;
 }

@@ -64,6 +64,21 @@ std::string withoutQuotes(const std::string& token)
     return result;
 }
 
+// A key code is a number from 1 to 255. Older files name the key by one
+// character ("E"); a lower-case letter means its key, whose code is the
+// upper-case letter (the lower-case codes belong to number-pad keys).
+void parseKeyCode(const std::string& token, uint8_t& code)
+{
+    if (token.size() == 1) {
+        unsigned char c = static_cast<unsigned char>(token[0]);
+        if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 'a' + 'A');
+        if (c != 0) code = c;
+        return;
+    }
+    int32_t value;
+    if (parseInt(token, value) && value >= 1 && value <= 255) code = static_cast<uint8_t>(value);
+}
+
 uint32_t channelByte(float channel)
 {
     // Clamped first: 1.2 would otherwise carry into the next channel, and
@@ -209,6 +224,7 @@ void PropertyTable::parseValue(const PropertyEntry& entry, const LineRecord& rec
         break;
     }
     case PropertyKind::Char: *static_cast<char*>(entry.address) = first[0]; break;
+    case PropertyKind::KeyCode: parseKeyCode(withoutQuotes(first), *static_cast<uint8_t*>(entry.address)); break;
     }
 }
 
@@ -251,6 +267,10 @@ void PropertyTable::writeEntry(FILE* file, const PropertyEntry& entry)
     }
     case PropertyKind::Colour: std::fprintf(file, "%s %u\n", key, PackColour(static_cast<const float*>(a))); break;
     case PropertyKind::Char: std::fprintf(file, "%s %c\n", key, *static_cast<const char*>(a)); break;
+    case PropertyKind::KeyCode:
+        // At least two digits: a single character is the older letter form.
+        std::fprintf(file, "%s %02u\n", key, unsigned{*static_cast<const uint8_t*>(a)});
+        break;
     }
 }
 

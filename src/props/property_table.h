@@ -32,6 +32,7 @@ enum class PropertyKind : int {
     MaterialKind = 9, // Material
     Colour = 10,      // 4 floats r, g, b, a, written packed
     Char = 11,        // 1 byte
+    KeyCode = 12,     // 1 byte virtual-key code, written as a number
 };
 
 constexpr int kMaxKeyLength = 31;
@@ -83,6 +84,7 @@ public:
     bool add(const char* key, float& value) { return registerEntry(key, PropertyKind::Float, &value); }
     bool add(const char* key, String& value) { return registerEntry(key, PropertyKind::Text, &value); }
     bool add(const char* key, char& value) { return registerEntry(key, PropertyKind::Char, &value); }
+    bool addKeyCode(const char* key, uint8_t& code) { return registerEntry(key, PropertyKind::KeyCode, &code); }
 
     const PropertyEntry* lookup(const char* key) const;
     const std::vector<std::unique_ptr<PropertyEntry>>& entries() const { return m_entries; }

@@ -120,6 +120,38 @@ TEST_F(SettingsFile, ValuesSurviveARoundTrip)
     EXPECT_NE(out.find("palleteItem27 4283190348 \"[HOME]Data/Textures/rock.tga\"\n"), std::string::npos);
 }
 
+// Movement keys are stored as numbers, so any key code comes back: Tab,
+// Space, the number pad, punctuation beyond ASCII letters, the top code.
+// Older files that name the key by its letter still read.
+TEST_F(SettingsFile, MovementKeysSurviveEveryKeyCode)
+{
+    const uint8_t codes[6] = {0x09, 0x20, 0x60, 0xBA, 0xFF, 'E'};
+    {
+        auto app = start();
+        Camera& cam = app->camera();
+        uint8_t* keys[6] = {&cam.keyForward, &cam.keyBack, &cam.keyLeft, &cam.keyRight, &cam.keyUp, &cam.keyDown};
+        for (int i = 0; i < 6; ++i) *keys[i] = codes[i];
+    }
+    EXPECT_NE(written().find("key-Forward 09\nkey-Backward 32\nkey-Left 96\nkey-Right 186\nkey-Up 255\n"
+                             "key-Down 69\n"),
+              std::string::npos)
+        << written();
+    auto again = start();
+    Camera& cam = again->camera();
+    const uint8_t read[6] = {cam.keyForward, cam.keyBack, cam.keyLeft, cam.keyRight, cam.keyUp, cam.keyDown};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(read[i], codes[i]) << i;
+
+    std::string text = "key-Forward w\nkey-Backward 00\nkey-Left 300\nkey-Right Q\nkey-Up -4\nkey-Down 7\n";
+    auto legacy = start(&text);
+    Camera& old = legacy->camera();
+    EXPECT_EQ(old.keyForward, 'W');
+    EXPECT_EQ(old.keyBack, 'D');  // no key has code 0 or 300: the defaults stay
+    EXPECT_EQ(old.keyLeft, 'S');
+    EXPECT_EQ(old.keyRight, 'Q');
+    EXPECT_EQ(old.keyUp, 'A');
+    EXPECT_EQ(old.keyDown, '7');  // one character is the key of that character
+}
+
 // The window keeps its size from run to run: what is written is read back
 // as the same rectangle, run after run.
 TEST_F(SettingsFile, WindowRectangleIsStable)

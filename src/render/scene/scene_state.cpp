@@ -1,7 +1,6 @@
 #include "render/scene/scene_state.h"
 
 #include <GL/gl.h>
-#include <GL/glu.h>
 
 #include "map/scene_settings.h"
 #include "render/gl/gl_texture.h"
@@ -72,15 +71,7 @@ void PlaceLight(const float direction[3], const float diffuse[4], const float am
     glLightfv(GL_LIGHT0, GL_AMBIENT, ambient);
 }
 
-void SetViewProjection(int width, int height, float fieldOfView, float nearDistance, float farDistance)
-{
-    glViewport(0, 0, width, height);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluPerspective(fieldOfView, static_cast<double>(width) / height, nearDistance, farDistance);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-}
+void ResetModelView() { glLoadIdentity(); }
 
 void BeginFrame(bool wireframe)
 {

@@ -18,8 +18,8 @@ void ApplyFogRange(float start, float end);
 // on, white; then light 0 placed along direction with its colours.
 void ResetDrawingState();
 void PlaceLight(const float direction[3], const float diffuse[4], const float ambient[4]);
-// The viewport and a perspective projection of fieldOfView degrees.
-void SetViewProjection(int width, int height, float fieldOfView, float nearDistance, float farDistance);
+// An identity model-view matrix.
+void ResetModelView();
 
 // Every frame begins here: colour, depth and stencil cleared, the modelview
 // reset, polygons filled or drawn as lines.
