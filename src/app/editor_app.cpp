@@ -20,6 +20,7 @@
 #include "render/scene/gl_scene_drawer.h"
 #include "render/scene/scene_state.h"
 #include "render/scene/splash.h"
+#include "render/terrain/gl_terrain_program.h"
 #include "render/terrain/gl_texture_uploader.h"
 #include "shared/input_state.h"
 #include "shared/message_box.h"
@@ -62,6 +63,7 @@ EditorApp::~EditorApp()
     // uploader, which draws into the blur targets, goes with them.
     destroyDocument();
     hideSplash();
+    RemoveGlTerrainProgram();
     RemoveGlTextureUploader();
     for (auto& target : m_blurTargets)
         target.reset();
@@ -110,6 +112,8 @@ bool EditorApp::init()
     }
     // Texture layers upload (and the lightmap blurs) through GL from now on.
     InstallGlTextureUploader(m_blurTargets[0].get(), m_blurTargets[1].get());
+    // Maps made or loaded from now on get the GL terrain program.
+    InstallGlTerrainProgram();
     // Pictures named by the settings file were read before the context existed.
     m_cache->UploadPendingTextures();
 
