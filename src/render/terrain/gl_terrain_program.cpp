@@ -124,6 +124,9 @@ void GlTerrainProgram::compose(TextureLayers& layers)
             CountTextureIndirections(m_text) <= NativeFragmentLimits().texIndirections) {
             // A stale error from earlier drawing would read as a failed load.
             ClearGlErrors();
+            // A fresh name for every text: Mesa crashes drawing with a name
+            // reloaded from a text with the fog option to one without.
+            m_program.Release();
             if (m_program.LoadFragment(m_text.c_str())) {
                 glext::glBindProgramARB(GL_FRAGMENT_PROGRAM_ARB, m_program.name());
                 m_loaded = FitsLimits(NativeFragmentUsage(), NativeFragmentLimits());
