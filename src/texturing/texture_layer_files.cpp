@@ -4,6 +4,7 @@
 #include "shared/message_box.h"
 #include "texturing/texture_layer.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
@@ -200,8 +201,9 @@ bool TextureLayer::save(FileTransaction* transaction)
     for (int index = 0; index < static_cast<int>(m_tiles.size()); ++index) {
         const std::string target = tileFileName(m_fileName.c_str(), index);
         const std::string path = transaction ? transaction->stage(target) : target;
+        errno = 0;
         if (!writeTile(index, path)) {
-            if (transaction) transaction->fail(target);
+            if (transaction) transaction->fail(target, errno);
             return false;
         }
     }
