@@ -12,6 +12,7 @@
 #include "map/map_paths.h"
 #include "props/file_lock.h"
 #include "props/file_transaction.h"
+#include "shared/message_box.h"
 #include "shared/program_folder.h"
 #include "shared/progress_bar.h"
 #include "shared/status_text.h"
@@ -339,6 +340,8 @@ bool MapDocument::Save(const char* path, String* error)
         return notSaved(String().format("Could not write %s%s%s; the map was not saved.", files.failedTarget().c_str(),
                                         reason.empty() ? "" : ": ", reason.c_str()));
     }
+    const std::string notes = layers().finishSave();
+    if (!notes.empty()) ShowMessageBox("Map", notes.c_str(), MessageIcon::Warning);
     layers().removeStaleFiles(base.c_str());
     m_folder = newFolder;
     m_fileName = fileName;
