@@ -14,6 +14,8 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 command -v strace >/dev/null || { echo "strace is not installed; skipped"; exit 77; }
 # The map's files and their contents, the lock file aside.
 state() { (cd "$1" && find . -type f ! -name '*.lock' | sort | xargs sha1sum); }
+# LeakSanitizer cannot run under ptrace; the traced runs leave leaks to the others.
+traced() { ASAN_OPTIONS=detect_leaks=0 strace "$@"; }
 leftovers() { (cd "$1" && ls | grep -E 'saving|\.commit' || true); }
 
 mkdir old
@@ -27,13 +29,13 @@ NEW="$(state new)"
 
 # How many renames one save makes.
 cp -r old count
-(cd count && strace -f -qq -e trace=rename -o ../renames.txt "$GLEBORA" "${EDIT[@]}")
+(cd count && traced -f -qq -e trace=rename -o ../renames.txt "$GLEBORA" "${EDIT[@]}")
 renames=$(grep -c 'rename(' renames.txt)
 [ "$renames" -ge 10 ] || fail "only $renames renames traced"
 
 for n in $(seq 1 "$renames"); do
   rm -rf run && cp -r old run
-  (cd run && strace -f -qq -o /dev/null -e inject=rename:signal=SIGKILL:when=$n "$GLEBORA" "${EDIT[@]}") \
+  (cd run && traced -f -qq -o /dev/null -e inject=rename:signal=SIGKILL:when=$n "$GLEBORA" "${EDIT[@]}") \
     2>/dev/null && fail "the save killed at rename $n exited normally"
   (cd run && "$GLEBORA" --batch info m.map >/dev/null) || fail "the map killed at rename $n does not load"
   now="$(state run)"
