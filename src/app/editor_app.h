@@ -23,6 +23,7 @@
 class FileCommands;
 class MapDocument;
 class ToolController;
+class UndoStack;
 class SplashPicture;
 class RenderTarget;
 class ResourceCache;
@@ -45,6 +46,9 @@ public:
     // none exists yet.
     void createToolController();
     ToolController* toolController() { return m_toolController.get(); }
+    // The edit history the "Undo Redo" menu shows (nullptr before the tool
+    // controller exists).
+    const UndoStack* undoHistory() const;
 
     // Reads Glebora.ini from the program folder; a missing or unreadable
     // file leaves every setting at its default. Values that make no sense
