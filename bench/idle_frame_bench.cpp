@@ -16,6 +16,7 @@
 #include "commands/commands.h"
 #include "platform/main_window.h"
 #include "shared/program_folder.h"
+#include "shared/services.h"
 #include "shared/status_text.h"
 
 namespace {
@@ -44,7 +45,9 @@ void IdleFrame(benchmark::State& state)
     Shell() = ShellState{};
     Shell().viewWidth = 1280;
     Shell().viewHeight = 800;
-    auto app = std::make_unique<EditorApp>();
+    Services services;
+    ServicesScope servicesInUse(services);
+    auto app = std::make_unique<EditorApp>(services);
     app->createToolController();
     MainWindow window;
     SetMainWindow(&window);
@@ -54,7 +57,7 @@ void IdleFrame(benchmark::State& state)
         SDL_Quit();
         return;
     }
-    SetStatusDisplay(&window);
+    services.status = &window;
     window.show(false);
     SystemSetStatusText("Starting Glebora");
     app->bindCommands();
@@ -72,7 +75,7 @@ void IdleFrame(benchmark::State& state)
     }
     state.counters["frames_per_second"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-    SetStatusDisplay(nullptr);
+    services.status = nullptr;
     Shutdown(app, window);
     SetMainWindow(nullptr);
     Commands().clear();

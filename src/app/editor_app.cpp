@@ -21,9 +21,11 @@
 #include "render/scene/scene_state.h"
 #include "render/scene/splash.h"
 #include "render/terrain/gl_texture_uploader.h"
+#include "render/terrain/texture_blur.h"
 #include "shared/input_state.h"
 #include "shared/message_box.h"
 #include "shared/program_folder.h"
+#include "shared/services.h"
 #include "terrain/heightfield.h"
 #include "texturing/texture_layers.h"
 #include "tools/tool_controller.h"
@@ -38,9 +40,12 @@ constexpr const char* kKeyControlsPicture = "data//textures//keyControls.png";
 
 } // namespace
 
-EditorApp::EditorApp()
-    : m_cache(std::make_unique<ResourceCache>()), m_fileCommands(std::make_unique<FileCommands>(*this))
+EditorApp::EditorApp(Services& services)
+    : m_services(services), m_cache(std::make_unique<ResourceCache>()),
+      m_fileCommands(std::make_unique<FileCommands>(*this))
 {
+    // Material lines in the settings file already name textures.
+    m_services.materialTextures = m_cache.get();
     Camera& cam = camera();
     m_settings.add("map", mapPath);
     m_settings.add("fullscreen", Shell().fullscreen);
@@ -62,13 +67,17 @@ EditorApp::~EditorApp()
     // uploader, which draws into the blur targets, goes with them.
     destroyDocument();
     hideSplash();
-    RemoveGlTextureUploader();
+    m_services.textureUploader = nullptr;
+    SetBlurTargets(nullptr, nullptr);
+    ReleaseBlurProgram();
+    m_uploader.reset();
     for (auto& target : m_blurTargets)
         target.reset();
-    if (m_sceneDrawer && GetSceneDrawer() == m_sceneDrawer.get()) SetSceneDrawer(nullptr);
+    m_services.sceneDrawer = nullptr;
     m_sceneDrawer.reset();
     m_fileCommands.reset();
     m_toolController.reset();
+    m_services.materialTextures = nullptr;
     // The cache (declared first) goes last, while the context is current.
 }
 
@@ -110,13 +119,15 @@ bool EditorApp::init()
     }
     Commands().setChecked(cmd::AntiAliasing, caps.multisampleOn);
     m_sceneDrawer = std::make_unique<GlSceneDrawer>();
-    SetSceneDrawer(m_sceneDrawer.get());
+    m_services.sceneDrawer = m_sceneDrawer.get();
     for (auto& target : m_blurTargets) {
         target = std::make_unique<RenderTarget>();
         target->Create(128, 128, false);
     }
     // Texture layers upload (and the lightmap blurs) through GL from now on.
-    InstallGlTextureUploader(m_blurTargets[0].get(), m_blurTargets[1].get());
+    m_uploader = std::make_unique<GlTextureUploader>();
+    SetBlurTargets(m_blurTargets[0].get(), m_blurTargets[1].get());
+    m_services.textureUploader = m_uploader.get();
     // Pictures named by the settings file were read before the context existed.
     m_cache->UploadPendingTextures();
 
@@ -282,7 +293,6 @@ std::unique_ptr<MapDocument> EditorApp::makeDocument()
 void EditorApp::replaceDocument(std::unique_ptr<MapDocument> document)
 {
     m_document = std::move(document);
-    SetCurrentMapDocument(m_document.get());
     started = false;
     if (m_document) camera().HomePosition(cameraTerrain());
     if (m_fileCommands) m_fileCommands->updateAvailability();
@@ -292,7 +302,6 @@ void EditorApp::replaceDocument(std::unique_ptr<MapDocument> document)
 
 void EditorApp::destroyDocument()
 {
-    SetCurrentMapDocument(nullptr);
     m_document.reset();
     clearUndoHistory();
     if (m_fileCommands) m_fileCommands->updateAvailability();
@@ -315,5 +324,5 @@ void EditorApp::setSmoothTextures(bool smooth)
 
 void EditorApp::reloadTextures()
 {
-    if (m_document) m_document->layers().reloadForMap();
+    if (m_document) m_document->ReloadTextures();
 }

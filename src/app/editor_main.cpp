@@ -29,6 +29,7 @@
 #include "shared/input_state.h"
 #include "shared/message_box.h"
 #include "shared/program_folder.h"
+#include "shared/services.h"
 #include "shared/status_text.h"
 #include "tools/brush_controller.h"
 #include "ui/main_menu_bar.h"
@@ -134,36 +135,22 @@ int ParseRunOptions(int argc, char** argv, RunOptions& options)
 
 namespace {
 
-// The services the window provides to everything below it, installed in
-// this order and removed in reverse when the record goes.
-struct WindowServices {
-    MainWindow* window;
-    MessagePresenter* messages;
-    ModalHost* modal;
-    StatusDisplay* status;
-    ProgressDisplay* progress;
-};
-
-class InstalledServices {
+// The main window and the modal host for the parts of the window layer
+// that still find them by hook, installed together and removed together.
+class InstalledWindow {
 public:
-    explicit InstalledServices(const WindowServices& services)
+    InstalledWindow(MainWindow& window, ModalHost& modal)
     {
-        SetMainWindow(services.window);
-        SetMessagePresenter(services.messages);
-        SetModalHost(services.modal);
-        SetStatusDisplay(services.status);
-        SetProgressDisplay(services.progress);
+        SetMainWindow(&window);
+        SetModalHost(&modal);
     }
-    ~InstalledServices()
+    ~InstalledWindow()
     {
-        SetProgressDisplay(nullptr);
-        SetStatusDisplay(nullptr);
         SetModalHost(nullptr);
-        SetMessagePresenter(nullptr);
         SetMainWindow(nullptr);
     }
-    InstalledServices(const InstalledServices&) = delete;
-    InstalledServices& operator=(const InstalledServices&) = delete;
+    InstalledWindow(const InstalledWindow&) = delete;
+    InstalledWindow& operator=(const InstalledWindow&) = delete;
 };
 
 std::string CurrentFolder()
@@ -199,10 +186,12 @@ bool StartSdl()
 }
 
 // One run of the editor from start-up to exit: the composition root. It
-// owns the main window, the application, the message presenter and the
-// modal host, and is the window's listener. The window object is declared
-// before the application so that, whatever path ends the run, the
-// application and its GL objects go while the context still exists.
+// owns the main window, the message presenter, the modal host, the
+// services record and the application, and is the window's listener. The
+// record is in use for the whole run; each part puts its services in as
+// it comes up. Members are declared in order of creation, so whatever path
+// ends the run, the application (with its GL objects) goes first, while
+// the context and every service it may report through still exist.
 class EditorSession : public WindowListener {
 public:
     explicit EditorSession(const RunOptions& options);
@@ -245,10 +234,12 @@ private:
     const RunOptions& m_options;
     const std::string m_startFolder;
     MainWindow m_window;
-    std::unique_ptr<EditorApp> m_app;
     DesktopMessagePresenter m_presenter{&m_window};
     ModalHost m_modalHost;
-    std::optional<InstalledServices> m_services;
+    Services m_services;
+    ServicesScope m_servicesInUse{m_services};
+    std::unique_ptr<EditorApp> m_app;
+    std::optional<InstalledWindow> m_installedWindow;
     std::vector<std::string> m_droppedFiles;
     FramePixels m_lastFrame;
     int m_framesRun = 0;
@@ -278,7 +269,7 @@ bool EditorSession::start()
 // The application, the tool-window manager, the settings.
 void EditorSession::createApplication()
 {
-    m_app = std::make_unique<EditorApp>();
+    m_app = std::make_unique<EditorApp>(m_services);
     m_app->createToolController();
     m_app->loadSettings("Glebora.ini");
 }
@@ -313,7 +304,10 @@ void EditorSession::connectServices()
         if (m_app) m_app->render();
     };
     m_modalHost.closeAtOnce = unattended;
-    m_services.emplace(WindowServices{&m_window, &m_presenter, &m_modalHost, &m_window, &m_window});
+    m_installedWindow.emplace(m_window, m_modalHost);
+    m_services.messages = &m_presenter;
+    m_services.status = &m_window;
+    m_services.progress = &m_window;
 }
 
 // Status text, splash picture, title, menu commands, the start-up map;
@@ -412,7 +406,10 @@ void EditorSession::shutdown()
 int EditorSession::finish()
 {
     shutdown();
-    m_services.reset();
+    m_services.progress = nullptr;
+    m_services.status = nullptr;
+    m_services.messages = nullptr;
+    m_installedWindow.reset();
     int exitCode = 0;
     if (!m_options.screenshot.empty()) {
         std::string path = m_options.screenshot;

@@ -10,16 +10,16 @@
 #include "map/heightmap_io.h"
 #include "map/map_paths.h"
 #include "props/file_transaction.h"
+#include "props/material.h"
 #include "shared/program_folder.h"
 #include "shared/progress_bar.h"
+#include "shared/services.h"
 #include "shared/status_text.h"
 #include "terrain/heightfield.h"
 #include "terrain/new_map_parameters.h"
 #include "texturing/texture_layers.h"
 
 namespace {
-
-MapDocument* g_current = nullptr;
 
 struct FileCloser {
     void operator()(FILE* file) const
@@ -34,18 +34,33 @@ void setError(String* error, const String& text)
     if (error) *error = text;
 }
 
-// While a document reads its file it is the current one, so the texture
-// names in it resolve against its own folder; afterwards the previous one
-// (the map still open in the editor) is current again.
-class CurrentDocumentScope {
+// While a document reads its files, the texture names in them resolve
+// against its own folder: it stands in front of the material texture
+// source in use, which then loads the resolved names.
+class MapMaterialTextures : public MaterialTextureSource {
 public:
-    explicit CurrentDocumentScope(MapDocument* document) : m_previous(g_current) { g_current = document; }
-    ~CurrentDocumentScope() { g_current = m_previous; }
-    CurrentDocumentScope(const CurrentDocumentScope&) = delete;
-    CurrentDocumentScope& operator=(const CurrentDocumentScope&) = delete;
+    explicit MapMaterialTextures(const MapDocument& document)
+        : m_document(document), m_files(ActiveServices().materialTextures),
+          m_override(&Services::materialTextures, static_cast<MaterialTextureSource*>(this))
+    {
+    }
+    MapMaterialTextures(const MapMaterialTextures&) = delete;
+    MapMaterialTextures& operator=(const MapMaterialTextures&) = delete;
+
+    GlTexture* loadMaterialTexture(const char* name) override
+    {
+        if (!m_files || !name || !*name) return nullptr;
+        return m_files->loadResolvedTexture(m_document.resolvePath(name).c_str());
+    }
+    GlTexture* loadResolvedTexture(const char* path) override
+    {
+        return m_files ? m_files->loadResolvedTexture(path) : nullptr;
+    }
 
 private:
-    MapDocument* m_previous;
+    const MapDocument& m_document;
+    MaterialTextureSource* m_files;
+    ServiceOverride m_override;
 };
 
 // One progress bar over building the heights and then the layers; the
@@ -58,17 +73,11 @@ public:
     ProgressScope& operator=(const ProgressScope&) = delete;
 };
 
-}  // namespace
-
-MapDocument* CurrentMapDocument() { return g_current; }
-
-void SetCurrentMapDocument(MapDocument* document) { g_current = document; }
+} // namespace
 
 MapDocument::MapDocument(LightAndFog& lightAndFog, WaterSettings* water)
-    : m_heightfield(std::make_unique<Heightfield>()),
-      m_layers(std::make_unique<TextureLayers>()),
-      m_lightAndFog(lightAndFog),
-      m_water(water)
+    : m_heightfield(std::make_unique<Heightfield>()), m_layers(std::make_unique<TextureLayers>()),
+      m_lightAndFog(lightAndFog), m_water(water)
 {
     // The lightmap lights this terrain.
     m_layers->lightmap.setHeightfield(m_heightfield.get());
@@ -77,10 +86,7 @@ MapDocument::MapDocument(LightAndFog& lightAndFog, WaterSettings* water)
     layers().lightmap.setLightSource(m_lightAndFog.lightDirection, m_lightAndFog.ambient, m_lightAndFog.diffuse);
 }
 
-MapDocument::~MapDocument()
-{
-    if (g_current == this) g_current = nullptr;
-}
+MapDocument::~MapDocument() = default;
 
 void MapDocument::registerKeys()
 {
@@ -117,7 +123,7 @@ void MapDocument::registerKeys()
 
 bool MapDocument::NewMap(const NewMapParameters& params, String* error)
 {
-    CurrentDocumentScope current(this);
+    MapMaterialTextures textures(*this);
     m_mapName = params.name;
     m_lightAndFog.resetDefaults();
     if (m_water) m_water->resetDefaults();
@@ -135,7 +141,7 @@ bool MapDocument::NewMap(const NewMapParameters& params, String* error)
 bool MapDocument::Load(const char* path, String* error)
 {
     SystemSetStatusText("Loading Map");
-    CurrentDocumentScope current(this);
+    MapMaterialTextures textures(*this);
     String folder;
     String fileName;
     SplitPath(path, folder, fileName);
@@ -199,8 +205,8 @@ String MapDocument::sanitizeLoadedValues()
     struct SizeKey {
         const char* key;
         int* value;
-    } sizes[] = {{"colorMapSize", &l.colorMapSize}, {"lightMapSize", &l.lightMapSize},
-                 {"detailMapSize", &l.detailMapSize}};
+    } sizes[] = {
+        {"colorMapSize", &l.colorMapSize}, {"lightMapSize", &l.lightMapSize}, {"detailMapSize", &l.detailMapSize}};
     for (const SizeKey& size : sizes) {
         // 0 means "not stored": the layers choose their default.
         if (*size.value == 0) continue;
@@ -291,6 +297,12 @@ bool MapDocument::Save(const char* path, String* error)
     return true;
 }
 
+void MapDocument::ReloadTextures()
+{
+    MapMaterialTextures textures(*this);
+    m_layers->reloadForMap();
+}
+
 bool MapDocument::ReloadHeightmap(String* error)
 {
     if (m_heightfield->empty()) return false;
@@ -325,7 +337,6 @@ String MapDocument::infoText() const
     int n = m_heightfield->size();
     return String().format("MapName: %s.map\nLocation: %s   \nTerrain Size: %dx%d\nTexture Splits: %d\n\n"
                            "Colormap Size: %dx%d\nDetailmap Size: %dx%d\nLightmap Size: %dx%d",
-                           m_mapName.c_str(), location.c_str(), n, n, m_heightfield->divisions,
-                           l.colorMapSize, l.colorMapSize, l.detailMapSize, l.detailMapSize, l.lightMapSize,
-                           l.lightMapSize);
+                           m_mapName.c_str(), location.c_str(), n, n, m_heightfield->divisions, l.colorMapSize,
+                           l.colorMapSize, l.detailMapSize, l.detailMapSize, l.lightMapSize, l.lightMapSize);
 }

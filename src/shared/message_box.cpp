@@ -3,30 +3,29 @@
 #include <cstdarg>
 #include <cstdio>
 
-namespace {
+#include "shared/services.h"
 
-MessagePresenter* g_presenter = nullptr;
+namespace {
 
 MessageAnswer defaultAnswer(MessageButtons buttons)
 {
     switch (buttons) {
     case MessageButtons::Ok:
-    case MessageButtons::OkCancel: return MessageAnswer::Ok;
+    case MessageButtons::OkCancel:
+        return MessageAnswer::Ok;
     case MessageButtons::YesNo:
-    case MessageButtons::YesNoCancel: return MessageAnswer::Yes;
+    case MessageButtons::YesNoCancel:
+        return MessageAnswer::Yes;
     }
     return MessageAnswer::Ok;
 }
 
-}  // namespace
-
-void SetMessagePresenter(MessagePresenter* presenter) { g_presenter = presenter; }
-
-MessagePresenter* GetMessagePresenter() { return g_presenter; }
+} // namespace
 
 MessageAnswer ShowMessageBox(const char* caption, const char* text, MessageIcon icon, MessageButtons buttons)
 {
-    if (g_presenter) return g_presenter->present(caption, text, icon, buttons);
+    if (MessagePresenter* presenter = ActiveServices().messages)
+        return presenter->present(caption, text, icon, buttons);
     std::fprintf(stderr, "%s: %s\n", caption ? caption : "", text ? text : "");
     return defaultAnswer(buttons);
 }
