@@ -5,7 +5,8 @@
 // layer (a picture reader, the lightmap, the map loader), and the texture
 // layers, materials and scene objects need a GPU uploader, a texture
 // source, a terrain program and a drawer; all of these are made far above
-// them, by the window and the GL layer. The composition root fills one
+// them, by the window and the GL layer. The plug-in exports also find the
+// open map here. The composition root fills one
 // record and installs it for the run with a ServicesScope; a test installs
 // its own recorders the same way (ServiceOverride). The core reads the record through
 // ActiveServices(), and the plug-in exports (SystemSetStatusText, the
@@ -27,6 +28,7 @@ class MaterialTextureSource; // props/material.h
 class TextureUploader;       // texturing/texture_uploader.h
 class TerrainProgramFactory; // texturing/terrain_program.h
 class SceneDrawer;           // objects/scene_draw.h
+class MapDocument;           // map/map_document.h
 
 struct Services {
     StatusDisplay* status = nullptr;
@@ -36,6 +38,8 @@ struct Services {
     TextureUploader* textureUploader = nullptr;
     TerrainProgramFactory* terrainPrograms = nullptr;
     SceneDrawer* sceneDrawer = nullptr;
+    // The map open in the editor, which the plug-in exports act on.
+    MapDocument* openMap = nullptr;
 };
 
 // The record in use: the innermost live ServicesScope's, else an empty one.
