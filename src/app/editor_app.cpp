@@ -110,8 +110,7 @@ bool EditorApp::init()
 {
     GlApp::init();
 
-    MainWindow* window = GetMainWindow();
-    LoadExtensions(window ? window->samples() : 0);
+    LoadExtensions(window() ? window()->samples() : 0);
     const GlCaps& caps = Caps();
     if (!caps.programs) {
         char text[1024];
@@ -301,7 +300,7 @@ void EditorApp::showSplash()
     reshape(Shell().viewWidth, Shell().viewHeight);
     ClearView(background.colour);
     m_splash->draw(viewWidth(), viewHeight());
-    if (MainWindow* window = GetMainWindow()) window->swapBuffers();
+    if (window()) window()->swapBuffers();
 }
 
 void EditorApp::hideSplash()
