@@ -72,7 +72,6 @@ EditorApp::~EditorApp()
     m_services.terrainPrograms = nullptr;
     m_terrainPrograms.reset();
     m_services.textureUploader = nullptr;
-    SetBlurTargets(nullptr, nullptr);
     ReleaseBlurProgram();
     m_uploader.reset();
     for (auto& target : m_blurTargets)
@@ -130,8 +129,7 @@ bool EditorApp::init()
         target->Create(128, 128, false);
     }
     // Texture layers upload (and the lightmap blurs) through GL from now on.
-    m_uploader = std::make_unique<GlTextureUploader>();
-    SetBlurTargets(m_blurTargets[0].get(), m_blurTargets[1].get());
+    m_uploader = std::make_unique<GlTextureUploader>(BlurTargets{m_blurTargets[0].get(), m_blurTargets[1].get()});
     m_services.textureUploader = m_uploader.get();
     // Maps made or loaded from now on get the GL terrain program.
     m_terrainPrograms = std::make_unique<GlTerrainProgramFactory>();
