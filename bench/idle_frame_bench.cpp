@@ -50,7 +50,6 @@ void IdleFrame(benchmark::State& state)
     auto app = std::make_unique<EditorApp>(services);
     app->createToolController();
     MainWindow window;
-    SetMainWindow(&window);
     if (!window.create(kProgramTitle, 0, 0, 1280, 800, false)) {
         state.SkipWithError("no GL context");
         Shutdown(app, window);
@@ -58,6 +57,7 @@ void IdleFrame(benchmark::State& state)
         return;
     }
     services.status = &window;
+    app->attachWindow(&window);
     window.show(false);
     SystemSetStatusText("Starting Glebora");
     app->bindCommands();
@@ -77,7 +77,6 @@ void IdleFrame(benchmark::State& state)
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     services.status = nullptr;
     Shutdown(app, window);
-    SetMainWindow(nullptr);
     Commands().clear();
     SDL_Quit();
     std::filesystem::remove_all(folder);

@@ -72,7 +72,6 @@ EditorApp::~EditorApp()
     m_services.terrainPrograms = nullptr;
     m_terrainPrograms.reset();
     m_services.textureUploader = nullptr;
-    SetBlurTargets(nullptr, nullptr);
     ReleaseBlurProgram();
     m_uploader.reset();
     for (auto& target : m_blurTargets)
@@ -110,8 +109,7 @@ bool EditorApp::init()
 {
     GlApp::init();
 
-    MainWindow* window = GetMainWindow();
-    LoadExtensions(window ? window->samples() : 0);
+    LoadExtensions(window() ? window()->samples() : 0);
     const GlCaps& caps = Caps();
     if (!caps.programs) {
         char text[1024];
@@ -131,8 +129,7 @@ bool EditorApp::init()
         target->Create(128, 128, false);
     }
     // Texture layers upload (and the lightmap blurs) through GL from now on.
-    m_uploader = std::make_unique<GlTextureUploader>();
-    SetBlurTargets(m_blurTargets[0].get(), m_blurTargets[1].get());
+    m_uploader = std::make_unique<GlTextureUploader>(BlurTargets{m_blurTargets[0].get(), m_blurTargets[1].get()});
     m_services.textureUploader = m_uploader.get();
     // Maps made or loaded from now on get the GL terrain program.
     m_terrainPrograms = std::make_unique<GlTerrainProgramFactory>();
@@ -301,7 +298,7 @@ void EditorApp::showSplash()
     reshape(Shell().viewWidth, Shell().viewHeight);
     ClearView(background.colour);
     m_splash->draw(viewWidth(), viewHeight());
-    if (MainWindow* window = GetMainWindow()) window->swapBuffers();
+    if (window()) window()->swapBuffers();
 }
 
 void EditorApp::hideSplash()

@@ -35,6 +35,7 @@ class GlTextureUploader;
 class GlTerrainProgramFactory;
 class TerrainDrawer;
 struct Services;
+struct ModalHost;
 
 class EditorApp : public GlApp {
 public:
@@ -92,6 +93,9 @@ public:
     void replaceDocument(std::unique_ptr<MapDocument> document);
     void destroyDocument();
     FileCommands& fileCommands() { return *m_fileCommands; }
+    // The host of the modal dialogs (the caller's; nullptr forgets it).
+    void attachModalHost(const ModalHost* modal) { m_modalHost = modal; }
+    const ModalHost* modalHost() const { return m_modalHost; }
     // Forgets the edit history (New, Load, imports).
     void clearUndoHistory();
     // Reloads every texture of the open map from its files.
@@ -125,6 +129,7 @@ private:
     void drawMapScene();
 
     Services& m_services;
+    const ModalHost* m_modalHost = nullptr;
     // Declared in order of creation; destroyed in reverse.
     std::unique_ptr<ResourceCache> m_cache;
     PropertyTable m_settings{41};

@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -135,24 +134,6 @@ int ParseRunOptions(int argc, char** argv, RunOptions& options)
 
 namespace {
 
-// The main window and the modal host for the parts of the window layer
-// that still find them by hook, installed together and removed together.
-class InstalledWindow {
-public:
-    InstalledWindow(MainWindow& window, ModalHost& modal)
-    {
-        SetMainWindow(&window);
-        SetModalHost(&modal);
-    }
-    ~InstalledWindow()
-    {
-        SetModalHost(nullptr);
-        SetMainWindow(nullptr);
-    }
-    InstalledWindow(const InstalledWindow&) = delete;
-    InstalledWindow& operator=(const InstalledWindow&) = delete;
-};
-
 std::string CurrentFolder()
 {
     std::string folder;
@@ -186,7 +167,7 @@ bool StartSdl()
 }
 
 // One run of the editor from start-up to exit: the composition root. It
-// owns the main window, the message presenter, the modal host, the
+// owns the main window, the modal host, the message presenter, the
 // services record and the application, and is the window's listener. The
 // record is in use for the whole run; each part puts its services in as
 // it comes up. Members are declared in order of creation, so whatever path
@@ -234,12 +215,11 @@ private:
     const RunOptions& m_options;
     const std::string m_startFolder;
     MainWindow m_window;
-    DesktopMessagePresenter m_presenter{&m_window};
     ModalHost m_modalHost;
+    DesktopMessagePresenter m_presenter{&m_window, &m_modalHost};
     Services m_services;
     ServicesScope m_servicesInUse{m_services};
     std::unique_ptr<EditorApp> m_app;
-    std::optional<InstalledWindow> m_installedWindow;
     std::vector<std::string> m_droppedFiles;
     FramePixels m_lastFrame;
     int m_framesRun = 0;
@@ -304,7 +284,8 @@ void EditorSession::connectServices()
         if (m_app) m_app->render();
     };
     m_modalHost.closeAtOnce = unattended;
-    m_installedWindow.emplace(m_window, m_modalHost);
+    m_app->attachWindow(&m_window);
+    m_app->attachModalHost(&m_modalHost);
     m_services.messages = &m_presenter;
     m_services.status = &m_window;
     m_services.progress = &m_window;
@@ -409,7 +390,6 @@ int EditorSession::finish()
     m_services.progress = nullptr;
     m_services.status = nullptr;
     m_services.messages = nullptr;
-    m_installedWindow.reset();
     int exitCode = 0;
     if (!m_options.screenshot.empty()) {
         std::string path = m_options.screenshot;

@@ -71,5 +71,5 @@ bool GlTextureUploader::readBack(TextureName name, int size, int bytesPerPixel, 
 
 void GlTextureUploader::blurTexture(TextureName name, int size, float radius)
 {
-    if (name) BlurTexture(name, size, size, nullptr, 2, radius);
+    if (name) BlurTexture(m_blurTargets, name, size, size, nullptr, 2, radius);
 }
