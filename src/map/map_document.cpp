@@ -15,6 +15,7 @@
 #include "shared/message_box.h"
 #include "shared/program_folder.h"
 #include "shared/progress_bar.h"
+#include "shared/regular_file.h"
 #include "shared/status_text.h"
 #include "terrain/heightfield.h"
 #include "terrain/new_map_parameters.h"
@@ -152,6 +153,12 @@ void MapDocument::registerKeys()
 
 bool MapDocument::NewMap(const NewMapParameters& params, String* error)
 {
+    // Smaller maps would be written, but no map file that small is read.
+    if (params.size < Heightfield::kMinMapSize) {
+        setError(error, String().format("A map side must be 2^k + 1 samples from %d to %d; %d is too small.",
+                                        Heightfield::kMinMapSize, Heightfield::kMaxMapSize, params.size));
+        return false;
+    }
     CurrentDocumentScope current(this);
     m_mapName = params.name;
     m_lightAndFog.resetDefaults();
@@ -190,9 +197,10 @@ bool MapDocument::Load(const char* path, String* error)
         return false;
     }
     if (!recoverInterruptedSave(m_folder, m_mapName, mapPath, error)) return false;
-    FilePtr file(std::fopen(mapPath.c_str(), "rb"));
+    std::string reason;
+    FilePtr file(OpenRegularFile(mapPath.c_str(), &reason, kMaxTextFileBytes));
     if (!file) {
-        setError(error, String().format("Could not open the map file %s: %s.", mapPath.c_str(), std::strerror(errno)));
+        setError(error, String().format("Could not open the map file %s: %s.", mapPath.c_str(), reason.c_str()));
         return false;
     }
 
@@ -308,6 +316,8 @@ bool MapDocument::Save(const char* path, String* error)
         SystemSetStatusText("Map not saved");
         return false;
     };
+    if (String problem = MapNameProblem(newFolder.c_str(), fileName.c_str()); !problem.empty())
+        return notSaved(problem);
     FileLock lock;
     std::string lockMessage;
     if (!lock.lock(mapPath.c_str(), FileLock::Purpose::Write, &lockMessage)) return notSaved(lockMessage.c_str());

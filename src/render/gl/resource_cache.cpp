@@ -11,12 +11,16 @@
 #include "props/material.h"
 #include "shared/path_case.h"
 #include "shared/program_folder.h"
+#include "shared/regular_file.h"
 
 namespace {
 
 ResourceCache* g_cache = nullptr;
 
-bool contextCurrent() { return SDL_GL_GetCurrentContext() != nullptr; }
+bool contextCurrent()
+{
+    return SDL_GL_GetCurrentContext() != nullptr;
+}
 
 // Texture names in map files resolve against the map being read (its
 // folder, "[HOME]" for the program folder); outside a map, relative names
@@ -24,28 +28,27 @@ bool contextCurrent() { return SDL_GL_GetCurrentContext() != nullptr; }
 GlTexture* loadMaterialTexture(const char* name)
 {
     if (!g_cache || !name || !*name) return nullptr;
-    if (MapDocument* document = CurrentMapDocument())
-        return g_cache->GetTexture(document->resolvePath(name).c_str());
+    if (MapDocument* document = CurrentMapDocument()) return g_cache->GetTexture(document->resolvePath(name).c_str());
     String path = ResolvePath(name, ProgramFolder().c_str(), ProgramFolder().c_str());
     return g_cache->GetTexture(path.c_str());
 }
 
 bool readText(const char* path, std::string& text)
 {
-    FILE* file = std::fopen(path, "rb");
+    FILE* file = OpenRegularFile(path);
     if (!file) return false;
     char chunk[4096];
     size_t got;
     text.clear();
     while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
         text.append(chunk, got);
-        if (text.size() > (size_t(1) << 20)) break;  // no program is a megabyte long
+        if (text.size() > (size_t(1) << 20)) break; // no program is a megabyte long
     }
     std::fclose(file);
     return true;
 }
 
-}  // namespace
+} // namespace
 
 uint32_t ResourceHash(const char* key)
 {
@@ -64,7 +67,10 @@ uint32_t ResourceBucket(const char* key, uint32_t bucketCount)
     return (ResourceHash(key) * 16u) % bucketCount;
 }
 
-ResourceCache* GetResourceCache() { return g_cache; }
+ResourceCache* GetResourceCache()
+{
+    return g_cache;
+}
 
 ResourceCache::ResourceCache()
 {
