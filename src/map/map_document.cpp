@@ -92,6 +92,21 @@ bool recoverInterruptedSave(const String& folder, const String& mapName, const S
 
 } // namespace
 
+std::vector<FloatKeyValues> floatKeyValues(const PropertyTable& table)
+{
+    std::vector<FloatKeyValues> keys;
+    for (const auto& entry : table.entries()) {
+        const size_t count = entry->kind == PropertyKind::Float    ? 1
+                             : entry->kind == PropertyKind::Float3 ? 3
+                             : entry->kind == PropertyKind::Float4 ? 4
+                                                                   : 0;
+        if (count == 0) continue;
+        const auto* values = static_cast<const float*>(entry->address);
+        keys.push_back({entry->key, entry->address, std::vector<float>(values, values + count)});
+    }
+    return keys;
+}
+
 MapDocument* CurrentMapDocument()
 {
     return g_current;
@@ -207,8 +222,13 @@ bool MapDocument::Load(const char* path, String* error)
     m_heightfield->Reset();
     m_layers->reset();
     LineRecord objectLine;
+    const std::vector<FloatKeyValues> before = floatKeyValues(m_settings);
     bool hasObjects = m_settings.readUntil(file.get(), "object", objectLine);
-    String corrections = sanitizeLoadedValues();
+    String corrections = replaceNonFiniteValues(before);
+    if (String more = sanitizeLoadedValues(); !more.empty()) {
+        if (!corrections.empty()) corrections.append("\n");
+        corrections.append(more.c_str());
+    }
 
     changeToMapFolder();
     String base = m_folder;
@@ -223,11 +243,46 @@ bool MapDocument::Load(const char* path, String* error)
     m_layers->loadForMap(base.c_str());
     ProgressBar_Set(100.0f);
     m_cells = m_heightfield->size() - 1;
+    // Shadows are searched along the light up to this distance: beyond the
+    // map's diagonal there is nothing to find, and a huge value turned them off.
+    const float diagonal = static_cast<float>(m_cells) * 1.41421356f;
+    if (m_layers->lightmap.shadowDist > diagonal) {
+        if (!corrections.empty()) corrections.append("\n");
+        corrections.append(String()
+                               .format("shadowDist %g is longer than the map's diagonal; using %g.",
+                                       static_cast<double>(m_layers->lightmap.shadowDist),
+                                       static_cast<double>(diagonal))
+                               .c_str());
+        m_layers->lightmap.shadowDist = diagonal;
+        m_layers->shadowDist = diagonal;
+    }
 
     if (hasObjects) readObjectEntries(file.get(), objectLine);
     if (!corrections.empty()) setError(error, corrections);
     SystemSetStatusText("Map Loaded");
     return true;
+}
+
+String MapDocument::replaceNonFiniteValues(const std::vector<FloatKeyValues>& before)
+{
+    String messages;
+    for (const FloatKeyValues& key : before) {
+        auto* values = static_cast<float*>(key.address);
+        bool replaced = false;
+        for (size_t i = 0; i < key.values.size(); ++i) {
+            if (std::isfinite(values[i])) continue;
+            values[i] = std::isfinite(key.values[i]) ? key.values[i] : 0.0f;
+            replaced = true;
+        }
+        if (!replaced) continue;
+        String shown;
+        for (size_t i = 0; i < key.values.size(); ++i)
+            shown.append(String().format(i ? " %g" : "%g", static_cast<double>(values[i])).c_str());
+        if (!messages.empty()) messages.append("\n");
+        messages.append(
+            String().format("%s must be a finite number; using %s.", key.key.c_str(), shown.c_str()).c_str());
+    }
+    return messages;
 }
 
 String MapDocument::sanitizeLoadedValues()
