@@ -63,7 +63,11 @@ EditorApp::EditorApp(Services& services)
 
 EditorApp::~EditorApp()
 {
-    saveSettings("Glebora.ini");
+    if (!saveSettings("Glebora.ini")) {
+        const std::string text = "Could not write the settings file " + std::string(ProgramFolder().c_str()) +
+                                 "Glebora.ini: " + m_settingsError + ". The settings of this session are lost.";
+        ShowMessageBox("Glebora", text.c_str(), MessageIcon::Warning);
+    }
     // Reverse order of creation. The document's layers upload through the
     // GL uploader and point into the cache, so it goes first of all; the
     // uploader, which draws into the blur targets, goes with them.

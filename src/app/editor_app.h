@@ -17,6 +17,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "app/gl_app.h"
 #include "camera/camera_presets.h"
@@ -66,7 +67,9 @@ public:
     bool loadSettings(const char* fileName);
     // Writes every setting in registration order; false when the file
     // cannot be written (nothing is written then).
+    // False when Glebora.ini could not be written; settingsError() says why.
     bool saveSettings(const char* fileName);
+    const std::string& settingsError() const { return m_settingsError; }
 
     // Binds the menu commands this application handles.
     void bindCommands();
@@ -133,6 +136,7 @@ private:
     // Declared in order of creation; destroyed in reverse.
     std::unique_ptr<ResourceCache> m_cache;
     PropertyTable m_settings{41};
+    std::string m_settingsError;
     CameraPresets m_cameraPresets;
     std::unique_ptr<ToolController> m_toolController;
     std::unique_ptr<FileCommands> m_fileCommands;

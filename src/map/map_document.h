@@ -16,6 +16,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "map/scene_settings.h"
 #include "props/property_table.h"
@@ -34,6 +36,15 @@ public:
     virtual bool beginObject(const char* typeName) = 0;
     virtual void applyLine(const LineRecord& line) = 0;
 };
+
+// The values of a float key of a PropertyTable, kept to put back when a
+// file gives "nan" or "inf".
+struct FloatKeyValues {
+    std::string key;
+    void* address;
+    std::vector<float> values;
+};
+std::vector<FloatKeyValues> floatKeyValues(const PropertyTable& table);
 
 class MapDocument {
 public:
@@ -94,6 +105,9 @@ private:
     // Replaces values read from a file that would break the grid or divide
     // by zero; returns the messages for the user.
     String sanitizeLoadedValues();
+    // Float keys the file set to NaN or infinity get the value they had
+    // before it was read (the default for a fresh document); the messages.
+    String replaceNonFiniteValues(const std::vector<FloatKeyValues>& before);
     void readObjectEntries(FILE* file, const LineRecord& firstObjectLine);
 
     std::unique_ptr<Heightfield> m_heightfield;

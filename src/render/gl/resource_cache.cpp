@@ -9,6 +9,7 @@
 #include "props/material.h"
 #include "shared/path_case.h"
 #include "shared/program_folder.h"
+#include "shared/regular_file.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ bool contextCurrent()
 
 bool readText(const char* path, std::string& text)
 {
-    FILE* file = std::fopen(path, "rb");
+    FILE* file = OpenRegularFile(path);
     if (!file) return false;
     char chunk[4096];
     size_t got;
