@@ -28,6 +28,7 @@
 #include "render/terrain/gl_terrain_program.h"
 #include "render/terrain/gl_texture_uploader.h"
 #include "render/terrain/terrain_drawer.h"
+#include "shared/services.h"
 #include "terrain/heightfield.h"
 #include "terrain/new_map_parameters.h"
 #include "texturing/texture_layers.h"
@@ -40,6 +41,9 @@ constexpr int kHeight = 800;
 struct Rig {
     GlWindow window;
     GlTextureUploader uploader;
+    GlTerrainProgramFactory programs;
+    Services services;
+    std::unique_ptr<ServicesScope> inUse;
     bool ready = false;
 };
 
@@ -53,8 +57,10 @@ Rig& SharedRig()
     if (!CreateContext("terrain frame", 0, 0, kWidth, kHeight, SDL_WINDOW_HIDDEN, rig.window)) return rig;
     LoadExtensions(rig.window.samples);
     SetSwapInterval(0);
-    SetTextureUploader(&rig.uploader);
-    InstallGlTerrainProgram();
+    rig.services = ActiveServices();
+    rig.services.textureUploader = &rig.uploader;
+    rig.services.terrainPrograms = &rig.programs;
+    rig.inUse = std::make_unique<ServicesScope>(rig.services);
     rig.ready = true;
     return rig;
 }
