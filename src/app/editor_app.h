@@ -27,6 +27,7 @@ class SplashPicture;
 class RenderTarget;
 class ResourceCache;
 class GlSceneDrawer;
+class ToolWindows;
 
 class EditorApp : public GlApp {
 public:
@@ -56,6 +57,11 @@ public:
 
     // Binds the menu commands this application handles.
     void bindCommands();
+
+    // The tool windows and their dialogs (nullptr before init).
+    ToolWindows* toolWindows() { return m_toolWindows.get(); }
+    // Draws the tool windows inside the user-interface frame.
+    void drawToolWindows();
 
     // The statistics text, drawn over the view inside the user-interface frame.
     void drawOverlayText();
@@ -104,6 +110,8 @@ private:
     // The frame's map steps: the pick under the cursor and the camera's
     // focus, the preset requests, the home position on a map's first frame.
     void updateMapFrame(const CameraTerrain& terrain);
+    // The tool windows over the panels' bindings to this application.
+    void createToolWindows();
 
     // Declared in order of creation; destroyed in reverse.
     std::unique_ptr<ResourceCache> m_cache;
@@ -111,6 +119,7 @@ private:
     CameraPresets m_cameraPresets;
     std::unique_ptr<ToolController> m_toolController;
     std::unique_ptr<FileCommands> m_fileCommands;
+    std::unique_ptr<ToolWindows> m_toolWindows;
     std::unique_ptr<GlSceneDrawer> m_sceneDrawer;
     std::unique_ptr<RenderTarget> m_blurTargets[2];
     std::unique_ptr<SplashPicture> m_splash;

@@ -111,6 +111,7 @@ void RunOneFrame(MainWindow& window, EditorApp& app, FramePixels* capture)
     app.render();
 
     window.beginUiFrame();
+    app.drawToolWindows();
     DrawMainMenuBar();
     app.drawOverlayText();
     window.drawStatusBar();

@@ -145,6 +145,11 @@ public:
     bool underGroundStretch = true;
     float underGroundScale = 10.0f;
 
+    // Drawing switches of the terrain panel: the level of detail (off: every
+    // row at full resolution) and the grid overlay.
+    bool lodEnabled = true;
+    bool showGrid = false;
+
 private:
     bool allocate(int n, String* error);
     void freeArrays();

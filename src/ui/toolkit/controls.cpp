@@ -36,20 +36,26 @@ int TrackbarPosition(double value, double minimum, double maximum)
     return static_cast<int>(std::clamp(position, 0.0, 100.0));
 }
 
-// Draws the label and places the trackbar and edit box of a slider row;
-// returns the x of the trackbar.
-float DrawSliderLabel(const std::string& label, const ControlRect& rect)
+// Width of the label left of a slider's trackbar in a row of rowWidth.
+int SliderLabelWidth(int rowWidth)
+{
+    return rowWidth - FloatSlider::kTrackbarWidth - FloatSlider::kEditWidth - 2 * RowLayout::kMargin;
+}
+
+// Characters of the interface's fixed-width font.
+constexpr int kCharWidth = 7;
+
+// Draws the label and places the trackbar of a slider row (below the label
+// when it is too long to sit beside it); returns the x of the trackbar and
+// moves y to the trackbar's row.
+float DrawSliderLabel(const std::string& label, const ControlRect& rect, float& y)
 {
     const float x = ImGui::GetCursorPosX();
-    const float y = ImGui::GetCursorPosY();
-    const float labelWidth =
-        static_cast<float>(rect.width - FloatSlider::kTrackbarWidth - FloatSlider::kEditWidth - 2 * RowLayout::kMargin);
+    y = ImGui::GetCursorPosY();
+    const float labelWidth = static_cast<float>(SliderLabelWidth(rect.width));
     ImGui::SetCursorPos(ImVec2(x, y + 2.0f));
-    ImGui::PushClipRect(ImGui::GetCursorScreenPos(),
-                        ImVec2(ImGui::GetCursorScreenPos().x + labelWidth, ImGui::GetCursorScreenPos().y + 20.0f),
-                        true);
     ImGui::TextUnformatted(label.c_str());
-    ImGui::PopClipRect();
+    if (rect.height > FloatSlider::kTrackbarHeight) y += static_cast<float>(FloatSlider::kLabelAboveHeight);
     ImGui::SetCursorPos(ImVec2(x + labelWidth + RowLayout::kMargin, y));
     return x + labelWidth + RowLayout::kMargin;
 }
@@ -131,8 +137,14 @@ void ToggleButton::draw()
     bool clicked = false;
     if (Usable(m_icon)) {
         const float side = static_cast<float>(std::min(rect.width, rect.height) - 4);
+        const ImVec2 corner = ImGui::GetCursorScreenPos();
         clicked = ImGui::ImageButton(TextureId(m_icon), ImVec2(side, side), ImVec2(0, 0), ImVec2(1, 1), 2);
         if (ImGui::IsItemHovered() && tooltip.empty()) ImGui::SetTooltip("%s", m_label.c_str());
+        if (on) {
+            // Pressed: a frame around the picture, which covers the button.
+            const ImVec2 end(corner.x + side + 4.0f, corner.y + side + 4.0f);
+            ImGui::GetWindowDrawList()->AddRect(corner, end, IM_COL32(255, 200, 40, 255), 0.0f, 0, 3.0f);
+        }
     } else {
         clicked =
             ImGui::Button(m_label.c_str(), ImVec2(static_cast<float>(rect.width), static_cast<float>(rect.height)));
@@ -218,6 +230,12 @@ void ColourButton::draw()
     if (clicked) click();
 }
 
+int FloatSlider::RowHeight(const std::string& label, int rowWidth)
+{
+    const int textWidth = static_cast<int>(label.size()) * kCharWidth;
+    return textWidth > SliderLabelWidth(rowWidth) ? kTrackbarHeight + kLabelAboveHeight : kTrackbarHeight;
+}
+
 bool ParseFiniteNumber(const char* text, double& value)
 {
     if (!text) return false;
@@ -300,8 +318,8 @@ void FloatSlider::setRange(float minimum, float maximum)
 void FloatSlider::draw()
 {
     if (!m_focus && !(*m_value == m_shown)) Refresh();
-    const float y = ImGui::GetCursorPosY();
-    const float trackX = DrawSliderLabel(m_label, rect);
+    float y = 0.0f;
+    const float trackX = DrawSliderLabel(m_label, rect, y);
     ImGui::SetNextItemWidth(static_cast<float>(kTrackbarWidth));
     int position = m_position;
     if (ImGui::SliderInt("##track", &position, 0, 100, "", ImGuiSliderFlags_NoInput) && position != m_position)
@@ -360,8 +378,8 @@ bool IntSlider::submitText(const char* text)
 void IntSlider::draw()
 {
     if (!m_focus && *m_value != m_shown) Refresh();
-    const float y = ImGui::GetCursorPosY();
-    const float trackX = DrawSliderLabel(m_label, rect);
+    float y = 0.0f;
+    const float trackX = DrawSliderLabel(m_label, rect, y);
     ImGui::SetNextItemWidth(static_cast<float>(FloatSlider::kTrackbarWidth));
     int position = m_position;
     if (ImGui::SliderInt("##track", &position, 0, 100, "", ImGuiSliderFlags_NoInput) && position != m_position)

@@ -167,9 +167,14 @@ bool ParseFiniteNumber(const char* text, double& value);
 // partners so the lower stays below the upper.
 class FloatSlider : public Control {
 public:
-    static constexpr int kTrackbarWidth = 60;
+    static constexpr int kTrackbarWidth = 50;
     static constexpr int kTrackbarHeight = 20;
-    static constexpr int kEditWidth = 35;
+    // Wide enough for "4000.00" in the interface font.
+    static constexpr int kEditWidth = 54;
+    // A label too long for the space left of the trackbar goes above it.
+    static constexpr int kLabelAboveHeight = 16;
+    // The height of a slider row whose label is label.
+    static int RowHeight(const std::string& label, int rowWidth);
     static constexpr int kEditHeight = 15;
     static constexpr float kPartnerGap = 0.1f;
 

@@ -58,7 +58,7 @@ void ToolWindow::adopt(std::unique_ptr<Control> control)
             control->rect.height = colour->size();
         } else if (dynamic_cast<FloatSlider*>(control.get()) || dynamic_cast<IntSlider*>(control.get())) {
             control->rect.width = fullWidth;
-            control->rect.height = FloatSlider::kTrackbarHeight;
+            control->rect.height = FloatSlider::RowHeight(control->label(), fullWidth);
         } else if (dynamic_cast<ColourBox*>(control.get())) {
             control->rect.width = fullWidth;
             control->rect.height = kColourBoxHeight;

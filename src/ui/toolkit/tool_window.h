@@ -47,6 +47,16 @@ public:
         adopt(std::move(control));
         return ref;
     }
+    // Adds a control of a size the caller chooses.
+    template <typename T, typename... Args> T& addSized(int width, int height, Args&&... args)
+    {
+        auto control = std::make_unique<T>(std::forward<Args>(args)...);
+        control->rect.width = width;
+        control->rect.height = height;
+        T& ref = *control;
+        adopt(std::move(control));
+        return ref;
+    }
     Label& addLabel(std::string text);
     Button& addButton(std::string text, Control::Handler handler);
     CheckBox& addCheckBox(std::string text, bool* value, Control::Handler handler = {});
