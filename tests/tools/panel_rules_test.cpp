@@ -68,7 +68,7 @@ TEST(LightDrag, TurnsWrapsAndMirrors)
     const Case cases[] = {
         {30.0f, 100.0f, 0.02f, 10, 0, 30.0f, 105.0f}, // 0.02 x 10 x 25 = 5 degrees
         {30.0f, 358.0f, 0.02f, 10, 0, 30.0f, 3.0f},   {30.0f, 2.0f, 0.02f, -10, 0, 30.0f, 357.0f},
-        {170.0f, 0.0f, 0.1f, 0, 10, 170.0f, 0.0f},  // 170 + 10 = 180 stays
+        {170.0f, 0.0f, 0.1f, 0, 10, 180.0f, 0.0f},  // 170 + 10 = 180 stays
         {175.0f, 0.0f, 0.15f, 0, 10, 170.0f, 0.0f}, // 190 mirrored to 170
         {5.0f, 0.0f, 0.1f, 0, -10, 0.0f, 0.0f},     // below the horizon stops at 0
     };
