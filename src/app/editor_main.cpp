@@ -97,9 +97,14 @@ void RunOneFrame(MainWindow& window, EditorApp& app, FramePixels* capture)
 
     // Keep receiving the mouse while a button is held in the view, even
     // when the cursor leaves the window; confine it to the window meanwhile.
-    bool hold = input.windowActive && input.windowFocused && input.capturing && input.anyButtonDown();
-    SDL_CaptureMouse(hold ? SDL_TRUE : SDL_FALSE);
-    SDL_SetWindowMouseGrab(window.sdlWindow(), hold ? SDL_TRUE : SDL_FALSE);
+    // While the user interface has the mouse (a tool window dragged, a
+    // slider held) its own backend captures it; releasing the capture here
+    // every frame would end the drag.
+    if (!overUi) {
+        bool hold = input.windowActive && input.windowFocused && input.capturing && input.anyButtonDown();
+        SDL_CaptureMouse(hold ? SDL_TRUE : SDL_FALSE);
+        SDL_SetWindowMouseGrab(window.sdlWindow(), hold ? SDL_TRUE : SDL_FALSE);
+    }
 
     if (overUi) {
         for (bool& clicked : input.buttonClicked) clicked = false;
