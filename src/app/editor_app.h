@@ -28,6 +28,7 @@ class RenderTarget;
 class ResourceCache;
 class GlSceneDrawer;
 class ToolWindows;
+class TerrainDrawer;
 
 class EditorApp : public GlApp {
 public:
@@ -103,6 +104,10 @@ public:
     CameraTerrain cameraTerrain();
     CameraPresets& cameraPresets() { return m_cameraPresets; }
 
+    // The terrain in the 3D view (created by init); the grid overlay's
+    // switch lives there.
+    TerrainDrawer* terrainDrawer() { return m_terrainDrawer.get(); }
+
     // The two render targets image filtering uses (created by init).
     RenderTarget* blurTarget(int index) { return index >= 0 && index < 2 ? m_blurTargets[index].get() : nullptr; }
 
@@ -112,6 +117,8 @@ private:
     void updateMapFrame(const CameraTerrain& terrain);
     // The tool windows over the panels' bindings to this application.
     void createToolWindows();
+    // The open map's 3D scene: the light, then the terrain with its layers.
+    void drawMapScene();
 
     // Declared in order of creation; destroyed in reverse.
     std::unique_ptr<ResourceCache> m_cache;
@@ -121,6 +128,7 @@ private:
     std::unique_ptr<FileCommands> m_fileCommands;
     std::unique_ptr<ToolWindows> m_toolWindows;
     std::unique_ptr<GlSceneDrawer> m_sceneDrawer;
+    std::unique_ptr<TerrainDrawer> m_terrainDrawer;
     std::unique_ptr<RenderTarget> m_blurTargets[2];
     std::unique_ptr<SplashPicture> m_splash;
     std::unique_ptr<MapDocument> m_document;

@@ -61,7 +61,7 @@ void ToolWindows::showTerrainPanel()
     w.addFloatSlider("Height", &t.height, 1.0f, tools.maxTerrainHeight);
     w.addRow();
     if (m_ctx.wireframe) w.addCheckBox("Wireframe", m_ctx.wireframe);
-    w.addCheckBox("Grid", &field.showGrid);
+    if (m_ctx.showGrid) w.addCheckBox("Grid", m_ctx.showGrid);
     w.addRow();
     w.addCheckBox("Color", &layers.colourEnabled, [this](Control&) { Recompose(document()); });
     w.addCheckBox("Detail", &layers.detailEnabled, [this](Control&) { Recompose(document()); });
