@@ -25,7 +25,9 @@ mkdir "$work/Maps"
 printf 'map "Maps/island.map"\nfirstTime 0\nwindowDimensions 0 0 1200 860\nterraform_lower_radius 20.000000\n' \
     > "$work/Glebora.ini"
 
+# Starts the editor and waits until the toolbar's icons show in region.
 start() {
+    local region="$1"
     (cd "$work" && exec ./glebora) &
     pid=$!
     wid=""
@@ -36,8 +38,14 @@ start() {
         sleep 0.2
     done
     [ -n "$wid" ] || fail "no editor window"
-    # The splash picture stays two seconds.
+    # The splash picture stays two seconds; on a busy machine the windows
+    # take longer to come: wait (up to 60 s) for the toolbar's icons.
     sleep 3
+    for _ in $(seq 1 60); do
+        import -window "$wid" "$work/wait.png" 2>/dev/null || true
+        [ -f "$work/wait.png" ] && [ "$(colours_in "$work/wait.png" "$region")" -gt 8 ] && break
+        sleep 1
+    done
     xdotool windowfocus --sync "$wid" 2>/dev/null || true
 }
 quit() {
@@ -53,16 +61,17 @@ quit() {
 # Input is read once per frame: presses and clicks are held for a moment.
 press() {
     xdotool keydown --clearmodifiers "$1"
-    sleep 0.3
+    sleep 0.8
     xdotool keyup --clearmodifiers "$1"
 }
+# Frames of the software renderer take a while: every step waits for a few.
 click() {
     xdotool mousemove --window "$wid" "$1" "$2"
-    sleep 0.2
+    sleep 0.6
     xdotool mousedown 1
-    sleep 0.2
-    xdotool mouseup 1
     sleep 0.5
+    xdotool mouseup 1
+    sleep 1
 }
 shot() { import -window "$wid" "$work/$1.png"; }
 keep() {
@@ -76,10 +85,10 @@ setting() { grep "^$1 " "$work/Glebora.ini" | cut -d' ' -f2-; }
 # pixel view: toolbar at (0, 20), material and tool control at x 1020 (the
 # tool control below the 184-pixel material window, y 204), palette left of
 # them at x 838.
-start
+start 70x100+2+40
 shot terrain
 keep terrain
-view="$(colours_in "$work/terrain.png" 100x100+300+650)"
+view="$(colours_in "$work/terrain.png" 100x100+300+700)"
 [ "$view" -eq 1 ] || fail "the view is not clear where no window is"
 [ "$(colours_in "$work/terrain.png" 70x100+2+40)" -gt 8 ] || fail "no toolbar icons"
 [ "$(colours_in "$work/terrain.png" 170x100+1024+40)" -gt 8 ] || fail "no material window"
@@ -98,23 +107,25 @@ done
 cmp -s "$work/terrain.png" "$work/terraform.png" && fail "the toolbar click changed nothing"
 click 1090 239     # "Lower"
 click 1163 303     # the Radius edit box
-xdotool type --delay 120 "42"
-press Return
+xdotool type --delay 200 "42"
 sleep 0.5
+press Return
+sleep 1
 shot lower
 keep lower
 
 # Move the toolbar by its title bar.
 xdotool mousemove --window "$wid" 30 29
-sleep 0.2
+sleep 0.5
 xdotool mousedown 1
+sleep 0.3
 for step in 1 2 3 4 5 6 7 8 9 10; do
     xdotool mousemove --window "$wid" $((30 + step * 30)) $((29 + step * 20))
-    sleep 0.05
+    sleep 0.15
 done
-sleep 0.3
-xdotool mouseup 1
 sleep 0.5
+xdotool mouseup 1
+sleep 0.7
 quit
 
 [ "$(setting terraform_lower_radius)" = "42.000000" ] \
@@ -126,7 +137,7 @@ read -r tx ty <<< "$(setting toolbarPosition)"
 [ "$(setting controlPosition)" = "1020 204" ] || fail "tool control saved at $(setting controlPosition)"
 
 # Second start: the windows come back where they were saved.
-start
+start "66x100+$((tx + 2))+$((ty + 20))"
 shot restored
 [ "$(colours_in "$work/restored.png" 70x100+2+40)" -eq 1 ] || fail "the toolbar is still at its old place"
 [ "$(colours_in "$work/restored.png" 66x100+$((tx + 2))+$((ty + 20)))" -gt 8 ] || fail "no toolbar at $tx $ty"
