@@ -206,11 +206,17 @@ void ToolWindows::drawKeysDialog()
         auto* button = static_cast<ToggleButton*>(controls[static_cast<size_t>(i * 2 + 1)].get());
         button->setChecked(i == dialog.editing);
     }
+    // Presses are the keys down now that were up in the last frame.
+    const ImGuiIO& io = ImGui::GetIO();
+    bool pressed[KeysDialog::kKeys] = {};
+    for (int scancode = 0; scancode < KeysDialog::kKeys; ++scancode) {
+        pressed[scancode] = io.KeysDown[scancode] && !dialog.wasDown[scancode];
+        dialog.wasDown[scancode] = io.KeysDown[scancode];
+    }
     if (dialog.editing < 0) return;
     // A key pressed while a field is being edited becomes its key at once.
-    const ImGuiIO& io = ImGui::GetIO();
-    for (int scancode = 0; scancode < static_cast<int>(IM_ARRAYSIZE(io.KeysDown)); ++scancode) {
-        if (!ImGui::IsKeyPressed(scancode, false)) continue;
+    for (int scancode = 0; scancode < KeysDialog::kKeys; ++scancode) {
+        if (!pressed[scancode]) continue;
         const int code = VirtualKeyFromScancode(scancode);
         if (code <= 0 || code > 255) continue;
         *MovementKey(*m_ctx.camera, dialog.editing) = static_cast<uint8_t>(code);

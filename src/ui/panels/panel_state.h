@@ -47,6 +47,8 @@ struct ToolWindows::SkyboxDialog {
 };
 
 struct ToolWindows::KeysDialog {
+    static constexpr int kKeys = 512;
     std::unique_ptr<ToolWindow> window;
     int editing = -1;
+    bool wasDown[kKeys] = {};
 };

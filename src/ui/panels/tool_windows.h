@@ -45,7 +45,7 @@ struct PanelContext {
     WaterSettings* water = nullptr; // the water's values
     ResourceCache* cache = nullptr; // icons and textures; nullptr: none
     bool* wireframe = nullptr;
-    bool* showGrid = nullptr;         // the grid overlay
+    bool* showGrid = nullptr; // the grid overlay
     std::function<MapDocument*()> document;
     // The view's size in pixels (light dragging, projection).
     std::function<void(int& width, int& height)> viewSize;
