@@ -313,6 +313,8 @@ void FloatSlider::setRange(float minimum, float maximum)
 {
     m_minimum = minimum;
     m_maximum = std::max(minimum, maximum);
+    // The trackbar shows the shown value within the new range.
+    m_position = TrackbarPosition(m_shown, m_minimum, m_maximum);
 }
 
 void FloatSlider::draw()

@@ -189,7 +189,8 @@ public:
     // finite number changes nothing (false); otherwise the value is clamped
     // to the range and kept off the partner.
     bool submitText(const char* text);
-    // Moves the bounds; the variable is left alone until the next Refresh.
+    // Moves the bounds (the trackbar follows); the variable is left alone
+    // until the next Refresh.
     void setRange(float minimum, float maximum);
     float minimum() const { return m_minimum; }
     float maximum() const { return m_maximum; }
