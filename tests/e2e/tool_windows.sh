@@ -115,17 +115,19 @@ shot lower
 keep lower
 
 # Move the toolbar by its title bar.
-xdotool mousemove --window "$wid" 30 29
+xdotool mousemove --window "$wid" 25 29
 sleep 0.5
+xdotool mousemove --window "$wid" 30 29
+sleep 1
 xdotool mousedown 1
-sleep 0.3
+sleep 0.6
 for step in 1 2 3 4 5 6 7 8 9 10; do
     xdotool mousemove --window "$wid" $((30 + step * 30)) $((29 + step * 20))
-    sleep 0.15
+    sleep 0.25
 done
-sleep 0.5
+sleep 1
 xdotool mouseup 1
-sleep 0.7
+sleep 1
 quit
 
 [ "$(setting terraform_lower_radius)" = "42.000000" ] \
