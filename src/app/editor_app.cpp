@@ -32,7 +32,10 @@
 #include "texturing/texture_layers.h"
 #include "tools/tool_controller.h"
 #include "tools/undo_stack.h"
+#include "app/version.h"
+#include "ui/about_box.h"
 #include "ui/main_menu_bar.h"
+#include "ui/panels/tool_windows.h"
 
 #include <imgui.h>
 
@@ -63,11 +66,14 @@ EditorApp::EditorApp(Services& services)
 
 EditorApp::~EditorApp()
 {
+    if (m_toolWindows) m_toolWindows->savePositions();
     if (!saveSettings("Glebora.ini")) {
         const std::string text = "Could not write the settings file " + std::string(ProgramFolder().c_str()) +
                                  "Glebora.ini: " + m_settingsError + ". The settings of this session are lost.";
         ShowMessageBox("Glebora", text.c_str(), MessageIcon::Warning);
     }
+    // The panels point into the document and the tool controller.
+    m_toolWindows.reset();
     // Reverse order of creation. The document's layers upload through the
     // GL uploader and point into the cache, so it goes first of all; the
     // uploader, which draws into the blur targets, goes with them.
@@ -140,6 +146,7 @@ bool EditorApp::init()
     m_services.terrainPrograms = m_terrainPrograms.get();
     // Pictures named by the settings file were read before the context existed.
     m_cache->UploadPendingTextures();
+    createToolWindows();
 
     if (!mapPath.empty() && m_fileCommands->openStartupMap(mapPath.c_str())) return true;
     // Without a map the loop runs unthrottled and the splash goes at once.
@@ -170,6 +177,7 @@ void EditorApp::update()
         Commands().setChecked(cmd::AntiAliasing, Caps().multisampleOn);
     }
     if (m_document) updateMapFrame(terrain);
+    if (m_toolWindows) m_toolWindows->update(Timer().secondsSinceStart(), Timer().frameTime());
     if (showStatistics) {
         for (int i = 0; i < 3; ++i)
             statsPickedPoint[i] = pickedPoint[i];
@@ -195,6 +203,9 @@ void EditorApp::updateMapFrame(const CameraTerrain& terrain)
 
     m_cameraPresets.RunRequests(cam, input.keyDown[vk::Home], terrain);
     if (!started) {
+        // Windows that never had a place of their own are arranged once.
+        if (m_toolWindows && !m_toolWindows->arrangedOnce())
+            m_toolWindows->arrange(MainWindow::kMenuBarHeight, viewWidth());
         cam.HomePosition(terrain);
         started = true;
     }
@@ -286,11 +297,50 @@ void EditorApp::bindCommands()
     });
     commands.setChecked(cmd::ShowStats, showStatistics);
     commands.bind(cmd::KeyControls, [](int) { Shell().keyControlsShown = !Shell().keyControlsShown; });
+    commands.bind(cmd::ArrangeWindows, [this](int) {
+        if (m_toolWindows) m_toolWindows->arrange(MainWindow::kMenuBarHeight, viewWidth());
+    });
+    commands.bind(cmd::HideWindows, [this](int id) {
+        if (!m_toolWindows) return;
+        m_toolWindows->setHidden(!m_toolWindows->hidden());
+        Commands().setChecked(id, m_toolWindows->hidden());
+    });
+    commands.bind(cmd::SetKeys, [this](int) {
+        if (m_toolWindows) m_toolWindows->openKeysDialog();
+    });
+    commands.bind(cmd::About, [this](int) { ShowAboutBox(m_modalHost, kProgramTitle); });
     commands.bind(cmd::VideoDriver, [](int) {
         char text[1024];
         DescribeDriver(text, sizeof text);
         ShowMessageBox("Video Driver", text, MessageIcon::Information);
     });
+}
+
+void EditorApp::createToolWindows()
+{
+    if (m_toolWindows || !m_toolController) return;
+    PanelContext context;
+    context.tools = m_toolController.get();
+    context.scene = this;
+    context.camera = &camera();
+    context.water = &water;
+    context.cache = m_cache.get();
+    context.modal = m_modalHost;
+    context.wireframe = &Shell().wireframe;
+    context.showGrid = m_terrainDrawer ? &m_terrainDrawer->showGrid : nullptr;
+    context.document = [this] { return m_document.get(); };
+    context.viewSize = [this](int& width, int& height) {
+        width = viewWidth();
+        height = viewHeight();
+    };
+    m_toolWindows = std::make_unique<ToolWindows>(std::move(context));
+    m_toolWindows->create();
+    if (m_document) m_toolWindows->mapChanged();
+}
+
+void EditorApp::drawToolWindows()
+{
+    if (m_toolWindows) m_toolWindows->draw();
 }
 
 void EditorApp::showSplash()
@@ -331,6 +381,7 @@ void EditorApp::replaceDocument(std::unique_ptr<MapDocument> document)
     if (m_fileCommands) m_fileCommands->updateAvailability();
     // The history belongs to the heightfield it was recorded on.
     clearUndoHistory();
+    if (m_toolWindows) m_toolWindows->mapChanged();
 }
 
 void EditorApp::destroyDocument()
@@ -339,6 +390,7 @@ void EditorApp::destroyDocument()
     m_document.reset();
     clearUndoHistory();
     if (m_fileCommands) m_fileCommands->updateAvailability();
+    if (m_toolWindows) m_toolWindows->mapChanged();
 }
 
 void EditorApp::clearUndoHistory()

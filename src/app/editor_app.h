@@ -34,6 +34,7 @@ class ResourceCache;
 class GlSceneDrawer;
 class GlTextureUploader;
 class GlTerrainProgramFactory;
+class ToolWindows;
 class TerrainDrawer;
 struct Services;
 struct ModalHost;
@@ -73,6 +74,11 @@ public:
 
     // Binds the menu commands this application handles.
     void bindCommands();
+
+    // The tool windows and their dialogs (nullptr before init).
+    ToolWindows* toolWindows() { return m_toolWindows.get(); }
+    // Draws the tool windows inside the user-interface frame.
+    void drawToolWindows();
 
     // The statistics text, drawn over the view inside the user-interface frame.
     void drawOverlayText();
@@ -128,6 +134,8 @@ private:
     // The frame's map steps: the pick under the cursor and the camera's
     // focus, the preset requests, the home position on a map's first frame.
     void updateMapFrame(const CameraTerrain& terrain);
+    // The tool windows over the panels' bindings to this application.
+    void createToolWindows();
     // The open map's 3D scene: the light, then the terrain with its layers.
     void drawMapScene();
 
@@ -140,6 +148,7 @@ private:
     CameraPresets m_cameraPresets;
     std::unique_ptr<ToolController> m_toolController;
     std::unique_ptr<FileCommands> m_fileCommands;
+    std::unique_ptr<ToolWindows> m_toolWindows;
     std::unique_ptr<GlSceneDrawer> m_sceneDrawer;
     std::unique_ptr<TerrainDrawer> m_terrainDrawer;
     std::unique_ptr<RenderTarget> m_blurTargets[2];

@@ -48,9 +48,16 @@ void ReadFrameInput(MainWindow& window)
     const bool insideView = input.mouseX >= 0 && input.mouseY >= 0 && input.mouseX < width && input.mouseY < height;
     input.mouseInView = insideView && !overUi;
 
-    const bool hold = input.windowActive && input.windowFocused && input.capturing && input.anyButtonDown();
-    SDL_CaptureMouse(hold ? SDL_TRUE : SDL_FALSE);
-    SDL_SetWindowMouseGrab(window.sdlWindow(), hold ? SDL_TRUE : SDL_FALSE);
+    // Keep receiving the mouse while a button is held in the view, even
+    // when the cursor leaves the window; confine it to the window meanwhile.
+    // While the user interface has the mouse (a tool window dragged, a
+    // slider held) its own backend captures it; releasing the capture here
+    // every frame would end the drag.
+    if (!overUi) {
+        const bool hold = input.windowActive && input.windowFocused && input.capturing && input.anyButtonDown();
+        SDL_CaptureMouse(hold ? SDL_TRUE : SDL_FALSE);
+        SDL_SetWindowMouseGrab(window.sdlWindow(), hold ? SDL_TRUE : SDL_FALSE);
+    }
 
     if (overUi) {
         for (bool& clicked : input.buttonClicked)
@@ -63,6 +70,7 @@ void ReadFrameInput(MainWindow& window)
 void DrawUserInterface(MainWindow& window, EditorApp& app)
 {
     window.beginUiFrame();
+    app.drawToolWindows();
     DrawMainMenuBar(app.undoHistory());
     app.drawOverlayText();
     window.drawStatusBar();

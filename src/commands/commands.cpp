@@ -13,7 +13,7 @@ const std::vector<MenuDef>& MainMenuTable()
          {{"Anti Aliasing", cmd::AntiAliasing},
           {"Show Stats", cmd::ShowStats},
           {"Screenshot", cmd::Screenshot},
-          {"Arange Windows", cmd::ArrangeWindows},
+          {"Arrange Windows", cmd::ArrangeWindows},
           {"Hide Windows", cmd::HideWindows},
           {"Map Info", cmd::MapInfo},
           {"Explore", cmd::Explore},

@@ -123,6 +123,11 @@ bool MainWindow::maximized() const
 void MainWindow::processEvent(const SDL_Event& event, WindowListener& listener)
 {
     if (m_imguiUp) ImGui_ImplSDL2_ProcessEvent(&event);
+    if (event.type == SDL_MOUSEMOTION) {
+        m_motionSeen = true;
+        m_motionX = static_cast<float>(event.motion.x);
+        m_motionY = static_cast<float>(event.motion.y);
+    }
     EventContext context;
     context.viewTop = kMenuBarHeight;
     context.uiWantsKeyboard = uiWantsKeyboard();
@@ -135,6 +140,13 @@ void MainWindow::beginUiFrame()
     if (!m_imguiUp || m_inUiFrame) return;
     ImGui_ImplOpenGL2_NewFrame();
     ImGui_ImplSDL2_NewFrame();
+    // The backend asks X for the global pointer, which stays put while the
+    // pointer is captured for a drag on some servers; the motion events
+    // keep coming, so a dragged window or slider follows them.
+    ImGuiIO& mouseIo = ImGui::GetIO();
+    const bool dragging = mouseIo.MouseDown[0] || mouseIo.MouseDown[1] || mouseIo.MouseDown[2];
+    if (m_motionSeen && (dragging || ImGui::IsMousePosValid(&mouseIo.MousePos)))
+        mouseIo.MousePos = ImVec2(m_motionX, m_motionY);
     // Two frames within one clock tick would hand ImGui a zero time step.
     ImGuiIO& io = ImGui::GetIO();
     if (!(io.DeltaTime > 0.0f)) io.DeltaTime = 1.0f / 1000.0f;

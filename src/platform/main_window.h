@@ -77,6 +77,10 @@ private:
     bool m_imguiUp = false;
     bool m_inUiFrame = false;
     int m_uiFramesDrawn = 0;
+    // The pointer as the motion events report it, in window pixels.
+    bool m_motionSeen = false;
+    float m_motionX = 0.0f;
+    float m_motionY = 0.0f;
 
     bool m_barShown = false;
     int m_barX = 0;

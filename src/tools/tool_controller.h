@@ -7,6 +7,7 @@
 // Glebora.ini stores them.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 
 #include "props/material.h"
@@ -69,6 +70,18 @@ public:
     bool enableDetail = true;
     bool enableColorMap = true;
     bool enableLightMap = true;
+
+    // What the panels selected, read by the tools: the terraform tool
+    // (TerraformTool), the detail slot (0..7) and colour slot (0..5) the
+    // panels edit and the strokes paint, the one chosen before the current
+    // one (-1 none; reset when the mode changes), and the paint colour as
+    // 0xAARRGGBB and as r, g, b, a in 0..1.
+    int currentTool = 0;
+    int detailSlot = 0;
+    int colourSlot = 0;
+    int previousIndex = -1;
+    uint32_t paintColour = 0xFFFFFFFFu;
+    float paintRgba[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 
     // Brush limits.
     float toolMaxRadius = 100.0f;

@@ -9,10 +9,12 @@ if [ -z "${DISPLAY:-}" ]; then exec xvfb-run -a -s "-screen 0 1600x1000x24" bash
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # A modal box dims the view behind it: wait (up to 30 s on a loaded
-# machine) until the view's corner is dark, or light again.
+# machine) until a point of the view is dark, or light again. The point is
+# clear of the tool windows (toolbar top left, the others along the top and
+# the right edge).
 corner_dark() {
     local level
-    level="$(import -window "$wid" -crop 1x1+20+60 -format '%[fx:round(255*r)]' info: 2>/dev/null || echo 255)"
+    level="$(import -window "$wid" -crop 1x1+200+400 -format '%[fx:round(255*r)]' info: 2>/dev/null || echo 255)"
     [ "$level" -lt 128 ]
 }
 wait_for_box() {

@@ -7,3 +7,5 @@ bool WriteSplash(const std::string& path);
 bool WriteKeyControls(const std::string& path);
 bool WriteArrowMesh(const std::string& path);
 bool WriteGridTexture(const std::string& path);
+// Every button icon, written into folder (Data/EditorUI).
+bool WriteEditorIcons(const std::string& folder);

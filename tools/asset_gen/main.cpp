@@ -31,6 +31,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "glebora_assets: could not write the default detail textures\n");
         ++failures;
     }
+    if (!WriteEditorIcons((data / "EditorUI").string())) {
+        std::fprintf(stderr, "glebora_assets: could not write the button icons\n");
+        ++failures;
+    }
     for (const Asset& asset : assets) {
         std::string path = (data / asset.path).string();
         if (!asset.write(path)) {
