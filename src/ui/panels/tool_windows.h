@@ -42,10 +42,10 @@ struct ModalHost;
 
 struct PanelContext {
     ToolController* tools = nullptr;
-    LightAndFog* scene = nullptr;   // light, fog, background
-    Camera* camera = nullptr;       // far clipping distance
-    WaterSettings* water = nullptr; // the water's values
-    ResourceCache* cache = nullptr; // icons and textures; nullptr: none
+    LightAndFog* scene = nullptr;     // light, fog, background
+    Camera* camera = nullptr;         // far clipping distance
+    WaterSettings* water = nullptr;   // the water's values
+    ResourceCache* cache = nullptr;   // icons and textures; nullptr: none
     const ModalHost* modal = nullptr; // runs the file dialogs the panels open
     bool* wireframe = nullptr;
     bool* showGrid = nullptr; // the grid overlay
