@@ -232,3 +232,24 @@ private:
 // clockwise from the top-right corner, closing on it again (6 vertices and
 // one per flag). Returns the vertex count of the strip, or of one fan.
 int AppendSpanVertices(const Vec3* grid, int n, int top, int level, const LodSpan& span, std::vector<Vec3>& out);
+
+// Calls triangle(a, b, c) with indices into lod.vertices() for every
+// triangle the draw ranges make, in draw order, all turned the same way
+// (a strip's odd triangles are taken in GL's order, second vertex first).
+template <class Triangle> void ForEachLodTriangle(const TerrainLod& lod, Triangle&& triangle)
+{
+    for (const LodDrawRange& range : lod.drawRanges()) {
+        if (range.kind == LodDrawRange::kStrip) {
+            for (int i = 0; i + 2 < range.count; ++i) {
+                const int a = range.first + i;
+                if (i % 2 == 0)
+                    triangle(a, a + 1, a + 2);
+                else
+                    triangle(a + 1, a, a + 2);
+            }
+        } else {
+            for (int i = 1; i + 1 < range.count; ++i)
+                triangle(range.first, range.first + i, range.first + i + 1);
+        }
+    }
+}
