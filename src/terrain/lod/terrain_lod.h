@@ -207,6 +207,7 @@ private:
     Vec3 m_lodCamera = {0.0f, 0.0f, 0.0f};
     float m_cameraClearance = 0.0f; // eye height outside the map's height range
     std::vector<Vec3> m_footprint;
+    std::vector<Vec3> m_scratch; // footprint work space, kept between frames
     bool m_footprintValid = false;
     std::vector<LodRowSpan> m_rowSpans;
     int m_firstVisibleRow = 0;
