@@ -52,7 +52,10 @@ void TerrainLod::UpdateVisibleArea(const LodView& view)
     m_lodCamera = view.eye;
     makeFootprint(view);
     scanRows();
-    if (lodEnabled) BuildLod();
+    if (lodEnabled)
+        BuildLod();
+    else
+        RestoreMorphedHeights(); // full resolution draws the vertex grid itself
 }
 
 // Points where the segment from -> to crosses the planes y = minHeight and
@@ -66,7 +69,7 @@ void TerrainLod::addSlabCrossings(Vec3 from, Vec3 to, bool requireForward)
         float t = (plane - from.y) / dy;
         if (!(t > 0.0f && t <= 1.0f)) continue;
         Vec3 p = from + (to - from) * t;
-        if (requireForward && p == from) continue;
+        if (!finite(p) || (requireForward && p == from)) continue;
         m_footprint.push_back(p);
     }
 }

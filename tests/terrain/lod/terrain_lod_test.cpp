@@ -151,6 +151,17 @@ TEST(TerrainLod, RestoreMorphedHeightsPutsEveryVertexBack)
     lod.RestoreMorphedHeights();
     EXPECT_EQ(CountMorphed(field), 0);
     EXPECT_EQ(lod.morphedCount(), 0);
+
+    // Full resolution draws the vertex grid itself: switching the level of
+    // detail off puts the moved vertices back as well.
+    const LodView view = ViewFrom({128.0f, ground + 3.0f, 128.0f}, {200.0f, ground, 160.0f});
+    lod.UpdateVisibleArea(view);
+    ASSERT_GT(CountMorphed(field), 0);
+    lod.lodEnabled = false;
+    lod.UpdateVisibleArea(view);
+    EXPECT_EQ(CountMorphed(field), 0);
+    EXPECT_EQ(lod.lodVertexCount(), 0);
+    EXPECT_LE(lod.firstVisibleRow(), lod.lastVisibleRow());
 }
 
 TEST(TerrainLod, RowsOutsideTheMapAreClippedAway)
