@@ -45,7 +45,7 @@ void BM_LodUpdateVisibleAreaAndBuild(benchmark::State& state)
     ForEachLodTriangle(lod, [&](int, int, int) { ++triangles; });
     long fullResolution = 0;
     for (int row = lod.firstVisibleRow(); row <= lod.lastVisibleRow(); ++row) {
-        const LodRowSpan span = lod.rowSpan(row);
+        const RowSpan span = lod.rowSpan(row);
         if (span.right >= span.left) fullResolution += 2L * (span.right - span.left + 1);
     }
     state.counters["triangles"] = static_cast<double>(triangles);

@@ -27,6 +27,7 @@
 #include "shared/message_box.h"
 #include "shared/program_folder.h"
 #include "terrain/heightfield.h"
+#include "terrain/lod/terrain_lod.h"
 #include "texturing/texture_layers.h"
 #include "tools/tool_controller.h"
 #include "tools/undo_stack.h"
@@ -219,6 +220,10 @@ void EditorApp::drawMapScene()
     scene.showGrid = m_terrainDrawer->showGrid;
     scene.inspection = inspection;
     scene.savedFrustum = &frustum;
+    const TerrainLod& lod = field.lod();
+    scene.rows = lod.visibleRows();
+    scene.footprint = lod.footprint().data();
+    scene.footprintCount = static_cast<int>(lod.footprint().size());
     triangleCount += m_terrainDrawer->DrawTerrain(scene);
 }
 

@@ -156,7 +156,7 @@ void TerrainLod::scanRows()
                 hi = std::max(hi, x);
             }
         }
-        LodRowSpan span = {m_len, -1};
+        RowSpan span = {m_len, -1};
         if (lo <= hi && hi >= 0.0f && lo < static_cast<float>(m_len)) {
             span.left = static_cast<int>(std::floor(std::max(lo, 0.0f)));
             span.right = static_cast<int>(std::floor(std::min(hi, lastCell)));
