@@ -227,9 +227,11 @@ private:
 // Appends the vertices of one span of a band (top row, level) to out,
 // copied from the n x n vertex grid. A strip over block starts s..e gives
 // the pairs (x, top), (x, top + m) for x = s .. e + m; a fan span gives per
-// block the centre, then the corners and the flagged edge midpoints
-// clockwise from the top-right corner, closing on it again (6 vertices and
-// one per flag). Returns the vertex count of the strip, or of one fan.
+// block the centre, then the corners and the flagged edge midpoints from
+// the top-right corner through the top-left, bottom-left and bottom-right
+// ones, closing on the top-right again (6 vertices and one per flag); both
+// turn the same way as the grid's own triangles. Returns the vertex count
+// of the strip, or of one fan.
 int AppendSpanVertices(const Vec3* grid, int n, int top, int level, const LodSpan& span, std::vector<Vec3>& out);
 
 // Calls triangle(a, b, c) with indices into lod.vertices() for every
