@@ -15,11 +15,8 @@
 #include "map/heightmap_io.h"
 #include "map/map_document.h"
 #include "map/scene_settings.h"
-<<<<<<< HEAD
-#include "props/file_transaction.h"
-=======
 #include "props/file_lock.h"
->>>>>>> main
+#include "props/file_transaction.h"
 #include "shared/string.h"
 #include "terrain/heightfield.h"
 #include "terrain/lod/terrain_lod.h"
@@ -344,7 +341,7 @@ int commandLodMesh(const BatchRun& run, const ParsedCommand& args)
             misuse("--size takes a width and height from 1 to 16384 pixels.");
     }
     const std::string target = run.absolute(args.arguments[1]);
-    auto map = loadMap(run, args.arguments[0]);
+    auto map = loadMap(run, args.arguments[0], FileLock::Purpose::Read);
 
     Camera camera;
     camera.position = eye;
