@@ -29,6 +29,7 @@
 #include "shared/program_folder.h"
 #include "shared/services.h"
 #include "terrain/heightfield.h"
+#include "terrain/lod/terrain_lod.h"
 #include "texturing/texture_layers.h"
 #include "tools/tool_controller.h"
 #include "tools/undo_stack.h"
@@ -189,6 +190,7 @@ void EditorApp::updateMapFrame(const CameraTerrain& terrain)
     // The level of detail for this view is prepared before the pick.
     const InputState& input = Input();
     Camera& cam = camera();
+    m_document->PrepareFrame(cam, input, m_toolController ? m_toolController->lodSetting : 0);
     const Heightfield& field = m_document->heightfield();
     CursorPick pick;
     const bool inView =
@@ -249,6 +251,10 @@ void EditorApp::drawMapScene()
     scene.showGrid = m_terrainDrawer->showGrid;
     scene.inspection = inspection;
     scene.savedFrustum = &frustum;
+    const TerrainLod& lod = field.lod();
+    scene.rows = lod.visibleRows();
+    scene.footprint = lod.footprint().data();
+    scene.footprintCount = static_cast<int>(lod.footprint().size());
     triangleCount += m_terrainDrawer->DrawTerrain(scene);
 }
 

@@ -7,12 +7,15 @@
 #include <memory>
 #include <unistd.h>
 
+#include "camera/camera.h"
+#include "camera/lod_view.h"
 #include "image/image.h"
 #include "map/heightmap_io.h"
 #include "map/map_paths.h"
 #include "props/file_lock.h"
 #include "props/file_transaction.h"
 #include "props/material.h"
+#include "shared/input_state.h"
 #include "shared/message_box.h"
 #include "shared/program_folder.h"
 #include "shared/progress_bar.h"
@@ -20,6 +23,7 @@
 #include "shared/regular_file.h"
 #include "shared/status_text.h"
 #include "terrain/heightfield.h"
+#include "terrain/lod/terrain_lod.h"
 #include "terrain/new_map_parameters.h"
 #include "texturing/texture_layers.h"
 
@@ -459,4 +463,17 @@ String MapDocument::infoText() const
                            "Colormap Size: %dx%d\nDetailmap Size: %dx%d\nLightmap Size: %dx%d",
                            m_mapName.c_str(), location.c_str(), n, n, m_heightfield->divisions, l.colorMapSize,
                            l.colorMapSize, l.detailMapSize, l.detailMapSize, l.lightMapSize, l.lightMapSize);
+}
+
+void MapDocument::PrepareFrame(Camera& camera, const InputState& input, int lodSetting)
+{
+    TerrainLod& lod = m_heightfield->lod();
+    lod.flags &= ~TerrainLod::kFlagFrozen;
+    if (input.keyToggle['0']) {
+        lod.flags |= TerrainLod::kFlagFrozen;
+        return;
+    }
+    if (lodSetting > 0 && lod.lodSetting() != lodSetting) lod.SetLodDistance(lodSetting);
+    camera.frustum.SaveCorners();
+    lod.UpdateVisibleArea(LodViewOf(camera));
 }

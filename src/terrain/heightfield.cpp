@@ -1,6 +1,7 @@
 #include "terrain/heightfield.h"
 
 #include "shared/progress_bar.h"
+#include "terrain/lod/terrain_lod.h"
 #include "terrain/new_map_parameters.h"
 
 #include <algorithm>
@@ -49,7 +50,11 @@ inline float errorValue(float e)
 
 } // namespace
 
-Heightfield::Heightfield() = default;
+Heightfield::Heightfield()
+    : m_lod(std::make_unique<TerrainLod>(*this))
+{
+}
+
 Heightfield::~Heightfield() = default;
 
 void Heightfield::freeArrays()
@@ -59,6 +64,7 @@ void Heightfield::freeArrays()
     m_heights.reset();
     m_errors.reset();
     m_extremes.clear();
+    m_lod->Clear();
     m_size = m_cells = m_levels = m_patchCells = 0;
     m_maxHeight = m_minHeight = 0;
     m_minPosition = m_maxPosition = {0.0f, 0.0f, 0.0f};
@@ -151,9 +157,8 @@ void Heightfield::finishBuild()
     refreshBounds();
     updateCellMax(0, 0, n - 1, n - 1);
     ProgressBar_Set(20.0f);
-    // The level-of-detail tables are sized here once they exist.
     UpdateErrors(0, 0, n - 1, n - 1, m_levels);
-    // The level-of-detail patches and the row strip buffer follow here.
+    m_lod->Resize();
 }
 
 void Heightfield::UpdateRegion(int x0, int z0, int x1, int z1)
@@ -203,6 +208,18 @@ void Heightfield::refreshBounds()
     m_outline[1] = {static_cast<float>(last), minY, 0.0f};
     m_outline[2] = {static_cast<float>(last), minY, static_cast<float>(last)};
     m_outline[3] = {0.0f, minY, static_cast<float>(last)};
+}
+
+void Heightfield::HeightsChanged(int x0, int z0, int x1, int z1)
+{
+    if (m_size == 0) return;
+    const int last = m_size - 1;
+    x0 = std::clamp(x0 - 1, 0, last);
+    z0 = std::clamp(z0 - 1, 0, last);
+    x1 = std::clamp(x1 + 1, 0, last);
+    z1 = std::clamp(z1 + 1, 0, last);
+    UpdateRegion(x0, z0, x1, z1);
+    UpdateErrors(x0, z0, x1, z1);
 }
 
 void Heightfield::UpdateErrors(int x0, int z0, int x1, int z1, int level)

@@ -33,6 +33,7 @@
 #include <memory>
 
 class Image;
+class TerrainLod;
 struct NewMapParameters;
 
 class Heightfield {
@@ -86,6 +87,16 @@ public:
 
     // Frees every array and restores the defaults.
     void Reset();
+
+    // After the heights of samples x0..x1, z0..z1 changed: the rectangle
+    // grown by one sample each way (clamped to the grid) gets UpdateRegion
+    // and UpdateErrors.
+    void HeightsChanged(int x0, int z0, int x1, int z1);
+
+    // The level of detail built over this grid for the current view; sized
+    // whenever the grid is built.
+    TerrainLod& lod() { return *m_lod; }
+    const TerrainLod& lod() const { return *m_lod; }
 
     // ---- Ray queries (terrain_ray.cpp) ----
     // The exact test of cell (cx, cz) against the ray origin + t x direction,
@@ -174,4 +185,5 @@ private:
     Vec3 m_minPosition = {0.0f, 0.0f, 0.0f};
     Vec3 m_maxPosition = {0.0f, 0.0f, 0.0f};
     HeightExtremes m_extremes;
+    std::unique_ptr<TerrainLod> m_lod;
 };
