@@ -245,6 +245,25 @@ TEST_F(TerrainViewTest, OverheadPositionShowsTheMapSquareFromAbove)
     EXPECT_GT(east[2], east[0]);
 }
 
+// The frame's wireframe switch: the same triangles, drawn as their edges.
+TEST_F(TerrainViewTest, WireframeDrawsTheTrianglesAsLines)
+{
+    // Close to the ground, looking down: cells many pixels wide.
+    m_camera.position = {256.0f, s_field->height(256, 256) + 8.0f, 256.0f};
+    m_camera.LookAt({256.0f, s_field->height(256, 262), 262.0f}, {0.0f, 1.0f, 0.0f});
+    int filled = 0;
+    drawnTerrain(render(kGrey, nullptr), filled);
+    const int filledTriangles = polyCount;
+    SetPolygonFill(true);
+    int lines = 0;
+    const Frame frame = render(kGrey, "shading-wireframe.png");
+    SetPolygonFill(false);
+    drawnTerrain(frame, lines);
+    EXPECT_EQ(polyCount, filledTriangles);
+    EXPECT_GT(lines, filled / 20);
+    EXPECT_LT(lines, filled * 9 / 10);
+}
+
 // The lit picture divided by the unlit one is the lightmap at each pixel's
 // ground point.
 TEST_F(TerrainViewTest, ShadingFollowsTheLightmap)
