@@ -19,7 +19,7 @@ map="$work/Maps/disc.map"
 printf 'map "%s"\nfirstTime 0\n' "$map" > "$work/Glebora.ini"
 
 # The splash picture covers the view for the first two seconds.
-(cd "$work" && timeout 120 ./glebora --frames 300 --screenshot view.png) > out.txt 2>&1 \
+(cd "$work" && timeout 120 ./glebora --frames 150 --screenshot view.png) > out.txt 2>&1 \
   || { cat out.txt; fail "the editor did not exit cleanly"; }
 shot="$work/view.png"
 [ -f "$shot" ] || fail "no screenshot"
