@@ -1,6 +1,8 @@
 #include "app/batch_commands.h"
 
+#include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -33,6 +35,60 @@ struct BatchError {
     std::string message;
 };
 
+// Ctrl+C: the work stops at the next step and nothing is saved. A second
+// Ctrl+C ends the program at once; the map files are whole either way (a
+// save cut short is completed or undone by the next command).
+volatile std::sig_atomic_t g_interrupted = 0;
+
+void onInterrupt(int)
+{
+    g_interrupted = 1;
+    std::signal(SIGINT, SIG_DFL);
+}
+
+struct Interrupted {};
+
+void stopIfInterrupted()
+{
+    if (g_interrupted) throw Interrupted{};
+}
+
+// The progress line of work that takes longer than a second: "brush: 40 of
+// 500 strokes (8%)" rewritten in place on stderr, then ended by a newline.
+class BatchProgress {
+public:
+    BatchProgress(const char* command, int total, bool quiet) : m_command(command), m_total(total), m_quiet(quiet) {}
+    ~BatchProgress()
+    {
+        if (m_shown) std::fprintf(stderr, "\n");
+    }
+    BatchProgress(const BatchProgress&) = delete;
+    BatchProgress& operator=(const BatchProgress&) = delete;
+
+    // After step `done` of the total; throws Interrupted after Ctrl+C.
+    void step(int done)
+    {
+        stopIfInterrupted();
+        if (m_quiet) return;
+        const auto now = std::chrono::steady_clock::now();
+        if (now - m_start < std::chrono::seconds(1) || (m_shown && now - m_lastShown < std::chrono::milliseconds(200)))
+            return;
+        std::fprintf(stderr, "\r%s: %d of %d strokes (%d%%)", m_command, done, m_total,
+                     static_cast<int>(100LL * done / m_total));
+        std::fflush(stderr);
+        m_shown = true;
+        m_lastShown = now;
+    }
+
+private:
+    const char* m_command;
+    int m_total;
+    bool m_quiet;
+    bool m_shown = false;
+    std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point m_lastShown;
+};
+
 [[noreturn]] void fail(const std::string& message)
 {
     throw BatchError{message};
@@ -46,6 +102,7 @@ struct BatchError {
 // program; the editor itself changes folders while it loads and saves.
 struct BatchRun {
     std::filesystem::path startFolder;
+    bool quiet = false;
 
     std::string absolute(const std::string& path) const
     {
@@ -80,6 +137,8 @@ std::unique_ptr<OpenMap> loadMap(const BatchRun& run, const std::string& path,
 
 void saveMap(const BatchRun& run, OpenMap& map, const std::string& path)
 {
+    // The last moment Ctrl+C can stop the command without changing a file.
+    stopIfInterrupted();
     String error;
     if (!map.document.Save(run.absolute(path).c_str(), &error)) fail(error.c_str());
 }
@@ -199,7 +258,9 @@ int commandBrush(const BatchRun& run, const ParsedCommand& args)
     BrushController brushes;
     brushes.setTarget(&field, &map->document.layers(), nullptr);
     SeedBrushRandomness();
+    BatchProgress progress("brush", times, run.quiet);
     for (int i = 0; i < times; ++i) {
+        progress.step(i);
         brushes.beginTerraform(tool, brush);
         Vec3 p = {start.x, field.GetHeight(start.x, start.z), start.z};
         if (levelToY) p.y = levelY;
@@ -259,7 +320,9 @@ int commandPaintDetail(const BatchRun& run, const ParsedCommand& args)
     BrushController brushes;
     brushes.setTarget(&field, &layers, nullptr);
     SeedBrushRandomness();
+    BatchProgress progress("paint-detail", times, run.quiet);
     for (int i = 0; i < times; ++i) {
+        progress.step(i);
         brushes.beginDetail(slot - 1, brush);
         brushes.applyPaint(p, amount);
         brushes.endPaint();
@@ -289,7 +352,9 @@ int commandPaintColour(const BatchRun& run, const ParsedCommand& args)
     BrushController brushes;
     brushes.setTarget(&field, &map->document.layers(), nullptr);
     SeedBrushRandomness();
+    BatchProgress progress("paint-color", times, run.quiet);
     for (int i = 0; i < times; ++i) {
+        progress.step(i);
         brushes.beginColour(argb, brush, picture.m_data ? &picture : nullptr);
         brushes.applyPaint(p, amount);
         brushes.endPaint();
@@ -495,6 +560,8 @@ int RunBatchCommand(int argc, char** argv)
             printCommandUsage(stdout, command->spec, "usage: glebora --batch ", "  ");
             return 0;
         }
+        run.quiet = args.has("--quiet");
+        std::signal(SIGINT, onInterrupt);
         return command->run(run, args);
     } catch (const UsageError& error) {
         std::fprintf(stderr, "%s\n", Sentence(error.message).c_str());
@@ -503,5 +570,8 @@ int RunBatchCommand(int argc, char** argv)
     } catch (const BatchError& error) {
         std::fprintf(stderr, "%s\n", error.message.c_str());
         return 1;
+    } catch (const Interrupted&) {
+        std::fprintf(stderr, "Stopped by Ctrl+C; the map files were not changed.\n");
+        return 130;
     }
 }

@@ -126,7 +126,7 @@ void FileCommands::newMap()
     const GlCaps& caps = Caps();
     int maxTexture = caps.maxTextureSize > 0 ? caps.maxTextureSize : 1024;
     int units = caps.maxTextureUnits > 0 ? caps.maxTextureUnits : 4;
-    if (!ShowNewMapDialog(maxTexture, units, params)) return;
+    if (!ShowNewMapDialog(m_app.modalHost(), maxTexture, units, params)) return;
     std::unique_ptr<MapDocument> document = m_app.makeDocument();
     String error;
     if (!document->NewMap(params, &error)) {
@@ -146,7 +146,7 @@ void FileCommands::loadMap()
     MapDocument* open = m_app.document();
     String start = open && !open->folder().empty() ? open->folder() : ProgramFolder();
     String chosen;
-    if (!ShowOpenFileDialog(mapFilter(), start.c_str(), chosen)) return;
+    if (!ShowOpenFileDialog(m_app.modalHost(), mapFilter(), start.c_str(), chosen)) return;
     loadInto(chosen.c_str(), true);
 }
 
@@ -178,7 +178,7 @@ bool FileCommands::saveAs()
     }
     String proposed = document->fileName().empty() ? document->mapName() : document->fileName();
     String chosen;
-    if (!ShowSaveFileDialog(mapFilter(), start.c_str(), proposed.c_str(), chosen)) return false;
+    if (!ShowSaveFileDialog(m_app.modalHost(), mapFilter(), start.c_str(), proposed.c_str(), chosen)) return false;
     if (!HasExtension(chosen.c_str(), ".map")) chosen.append(".map");
     String error;
     if (!document->Save(chosen.c_str(), &error)) {
@@ -236,8 +236,8 @@ void FileCommands::importHeightmap()
     if (!document) return;
     String chosen;
     FileFilter images = MakeFileFilter("Images (*.tga;*.bmp,*.png)", "*.tga;*.bmp;*.png;");
-    if (!ShowOpenFileDialog(images, document->folder().empty() ? ProgramFolder().c_str() : document->folder().c_str(),
-                            chosen))
+    if (!ShowOpenFileDialog(m_app.modalHost(), images,
+                            document->folder().empty() ? ProgramFolder().c_str() : document->folder().c_str(), chosen))
         return;
     String error;
     if (!document->heightfield().ImportHeightmap(chosen.c_str(), &error)) {
@@ -256,7 +256,7 @@ void FileCommands::exportHeightmap()
     // A name typed without extension becomes an 8-bit TGA.
     png.defaultExtension = "tga";
     String chosen;
-    if (!ShowSaveFileDialog(png, ProgramFolder().c_str(), "", chosen)) return;
+    if (!ShowSaveFileDialog(m_app.modalHost(), png, ProgramFolder().c_str(), "", chosen)) return;
     String error;
     if (!ExportHeightmap(document->heightfield(), chosen.c_str(), &error)) ShowErrorBox("%s", error.c_str());
 }

@@ -15,6 +15,9 @@ namespace {
 // Quantises to 0..maxValue; NaN becomes 0.
 unsigned quantise(float height, float step, unsigned maxValue)
 {
+    // A height scale so small that its step is zero puts every height
+    // above the ground at the top.
+    if (!(step > 0.0f)) return height > 0.0f ? maxValue : 0;
     float value = height / step;
     if (!(value > 0.0f)) return 0;
     if (value >= static_cast<float>(maxValue)) return maxValue;

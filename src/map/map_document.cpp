@@ -14,10 +14,13 @@
 #include "map/map_paths.h"
 #include "props/file_lock.h"
 #include "props/file_transaction.h"
+#include "props/material.h"
 #include "shared/input_state.h"
 #include "shared/message_box.h"
 #include "shared/program_folder.h"
 #include "shared/progress_bar.h"
+#include "shared/services.h"
+#include "shared/regular_file.h"
 #include "shared/status_text.h"
 #include "terrain/heightfield.h"
 #include "terrain/lod/terrain_lod.h"
@@ -25,8 +28,6 @@
 #include "texturing/texture_layers.h"
 
 namespace {
-
-MapDocument* g_current = nullptr;
 
 struct FileCloser {
     void operator()(FILE* file) const
@@ -41,18 +42,33 @@ void setError(String* error, const String& text)
     if (error) *error = text;
 }
 
-// While a document reads its file it is the current one, so the texture
-// names in it resolve against its own folder; afterwards the previous one
-// (the map still open in the editor) is current again.
-class CurrentDocumentScope {
+// While a document reads its files, the texture names in them resolve
+// against its own folder: it stands in front of the material texture
+// source in use, which then loads the resolved names.
+class MapMaterialTextures : public MaterialTextureSource {
 public:
-    explicit CurrentDocumentScope(MapDocument* document) : m_previous(g_current) { g_current = document; }
-    ~CurrentDocumentScope() { g_current = m_previous; }
-    CurrentDocumentScope(const CurrentDocumentScope&) = delete;
-    CurrentDocumentScope& operator=(const CurrentDocumentScope&) = delete;
+    explicit MapMaterialTextures(const MapDocument& document)
+        : m_document(document), m_files(ActiveServices().materialTextures),
+          m_override(&Services::materialTextures, static_cast<MaterialTextureSource*>(this))
+    {
+    }
+    MapMaterialTextures(const MapMaterialTextures&) = delete;
+    MapMaterialTextures& operator=(const MapMaterialTextures&) = delete;
+
+    GlTexture* loadMaterialTexture(const char* name) override
+    {
+        if (!m_files || !name || !*name) return nullptr;
+        return m_files->loadResolvedTexture(m_document.resolvePath(name).c_str());
+    }
+    GlTexture* loadResolvedTexture(const char* path) override
+    {
+        return m_files ? m_files->loadResolvedTexture(path) : nullptr;
+    }
 
 private:
-    MapDocument* m_previous;
+    const MapDocument& m_document;
+    MaterialTextureSource* m_files;
+    ServiceOverride m_override;
 };
 
 // One progress bar over building the heights and then the layers; the
@@ -95,14 +111,19 @@ bool recoverInterruptedSave(const String& folder, const String& mapName, const S
 
 } // namespace
 
-MapDocument* CurrentMapDocument()
+std::vector<FloatKeyValues> floatKeyValues(const PropertyTable& table)
 {
-    return g_current;
-}
-
-void SetCurrentMapDocument(MapDocument* document)
-{
-    g_current = document;
+    std::vector<FloatKeyValues> keys;
+    for (const auto& entry : table.entries()) {
+        const size_t count = entry->kind == PropertyKind::Float    ? 1
+                             : entry->kind == PropertyKind::Float3 ? 3
+                             : entry->kind == PropertyKind::Float4 ? 4
+                                                                   : 0;
+        if (count == 0) continue;
+        const auto* values = static_cast<const float*>(entry->address);
+        keys.push_back({entry->key, entry->address, std::vector<float>(values, values + count)});
+    }
+    return keys;
 }
 
 MapDocument::MapDocument(LightAndFog& lightAndFog, WaterSettings* water)
@@ -116,10 +137,7 @@ MapDocument::MapDocument(LightAndFog& lightAndFog, WaterSettings* water)
     layers().lightmap.setLightSource(m_lightAndFog.lightDirection, m_lightAndFog.ambient, m_lightAndFog.diffuse);
 }
 
-MapDocument::~MapDocument()
-{
-    if (g_current == this) g_current = nullptr;
-}
+MapDocument::~MapDocument() = default;
 
 void MapDocument::registerKeys()
 {
@@ -156,7 +174,13 @@ void MapDocument::registerKeys()
 
 bool MapDocument::NewMap(const NewMapParameters& params, String* error)
 {
-    CurrentDocumentScope current(this);
+    // Smaller maps would be written, but no map file that small is read.
+    if (params.size < Heightfield::kMinMapSize) {
+        setError(error, String().format("A map side must be 2^k + 1 samples from %d to %d; %d is too small.",
+                                        Heightfield::kMinMapSize, Heightfield::kMaxMapSize, params.size));
+        return false;
+    }
+    MapMaterialTextures textures(*this);
     m_mapName = params.name;
     m_lightAndFog.resetDefaults();
     if (m_water) m_water->resetDefaults();
@@ -174,7 +198,7 @@ bool MapDocument::NewMap(const NewMapParameters& params, String* error)
 bool MapDocument::Load(const char* path, String* error)
 {
     SystemSetStatusText("Loading Map");
-    CurrentDocumentScope current(this);
+    MapMaterialTextures textures(*this);
     String folder;
     String fileName;
     SplitPath(path, folder, fileName);
@@ -194,17 +218,23 @@ bool MapDocument::Load(const char* path, String* error)
         return false;
     }
     if (!recoverInterruptedSave(m_folder, m_mapName, mapPath, error)) return false;
-    FilePtr file(std::fopen(mapPath.c_str(), "rb"));
+    std::string reason;
+    FilePtr file(OpenRegularFile(mapPath.c_str(), &reason, kMaxTextFileBytes));
     if (!file) {
-        setError(error, String().format("Could not open the map file %s: %s.", mapPath.c_str(), std::strerror(errno)));
+        setError(error, String().format("Could not open the map file %s: %s.", mapPath.c_str(), reason.c_str()));
         return false;
     }
 
     m_heightfield->Reset();
     m_layers->reset();
     LineRecord objectLine;
+    const std::vector<FloatKeyValues> before = floatKeyValues(m_settings);
     bool hasObjects = m_settings.readUntil(file.get(), "object", objectLine);
-    String corrections = sanitizeLoadedValues();
+    String corrections = replaceNonFiniteValues(before);
+    if (String more = sanitizeLoadedValues(); !more.empty()) {
+        if (!corrections.empty()) corrections.append("\n");
+        corrections.append(more.c_str());
+    }
 
     changeToMapFolder();
     String base = m_folder;
@@ -219,11 +249,46 @@ bool MapDocument::Load(const char* path, String* error)
     m_layers->loadForMap(base.c_str());
     ProgressBar_Set(100.0f);
     m_cells = m_heightfield->size() - 1;
+    // Shadows are searched along the light up to this distance: beyond the
+    // map's diagonal there is nothing to find, and a huge value turned them off.
+    const float diagonal = static_cast<float>(m_cells) * 1.41421356f;
+    if (m_layers->lightmap.shadowDist > diagonal) {
+        if (!corrections.empty()) corrections.append("\n");
+        corrections.append(String()
+                               .format("shadowDist %g is longer than the map's diagonal; using %g.",
+                                       static_cast<double>(m_layers->lightmap.shadowDist),
+                                       static_cast<double>(diagonal))
+                               .c_str());
+        m_layers->lightmap.shadowDist = diagonal;
+        m_layers->shadowDist = diagonal;
+    }
 
     if (hasObjects) readObjectEntries(file.get(), objectLine);
     if (!corrections.empty()) setError(error, corrections);
     SystemSetStatusText("Map Loaded");
     return true;
+}
+
+String MapDocument::replaceNonFiniteValues(const std::vector<FloatKeyValues>& before)
+{
+    String messages;
+    for (const FloatKeyValues& key : before) {
+        auto* values = static_cast<float*>(key.address);
+        bool replaced = false;
+        for (size_t i = 0; i < key.values.size(); ++i) {
+            if (std::isfinite(values[i])) continue;
+            values[i] = std::isfinite(key.values[i]) ? key.values[i] : 0.0f;
+            replaced = true;
+        }
+        if (!replaced) continue;
+        String shown;
+        for (size_t i = 0; i < key.values.size(); ++i)
+            shown.append(String().format(i ? " %g" : "%g", static_cast<double>(values[i])).c_str());
+        if (!messages.empty()) messages.append("\n");
+        messages.append(
+            String().format("%s must be a finite number; using %s.", key.key.c_str(), shown.c_str()).c_str());
+    }
+    return messages;
 }
 
 String MapDocument::sanitizeLoadedValues()
@@ -312,6 +377,8 @@ bool MapDocument::Save(const char* path, String* error)
         SystemSetStatusText("Map not saved");
         return false;
     };
+    if (String problem = MapNameProblem(newFolder.c_str(), fileName.c_str()); !problem.empty())
+        return notSaved(problem);
     FileLock lock;
     std::string lockMessage;
     if (!lock.lock(mapPath.c_str(), FileLock::Purpose::Write, &lockMessage)) return notSaved(lockMessage.c_str());
@@ -352,6 +419,12 @@ bool MapDocument::Save(const char* path, String* error)
     changeToMapFolder();
     SystemSetStatusText("Map Saved");
     return true;
+}
+
+void MapDocument::ReloadTextures()
+{
+    MapMaterialTextures textures(*this);
+    m_layers->reloadForMap();
 }
 
 bool MapDocument::ReloadHeightmap(String* error)

@@ -2,6 +2,7 @@
 #include "image/image.h"
 #include "props/file_transaction.h"
 #include "shared/message_box.h"
+#include "shared/regular_file.h"
 #include "texturing/texture_layer.h"
 
 #include <cerrno>
@@ -228,7 +229,7 @@ void TextureLayer::keepUnreadableFiles(const char* fileName)
 bool TextureLayer::stageCopy(const std::string& from, const std::string& target, FileTransaction& transaction)
 {
     const std::string staged = transaction.stage(target);
-    FILE* in = std::fopen(from.c_str(), "rb");
+    FILE* in = OpenRegularFile(from.c_str());
     FILE* out = in ? std::fopen(staged.c_str(), "wb") : nullptr;
     bool ok = in && out;
     char buffer[1 << 16];

@@ -7,13 +7,13 @@
 
 namespace {
 
-bool runFileDialog(const char* title, FileBrowser& browser, String& chosen)
+bool runFileDialog(const ModalHost* modal, const char* title, FileBrowser& browser, String& chosen)
 {
     char nameBuffer[1024] = {};
     std::strncpy(nameBuffer, browser.name.c_str(), sizeof nameBuffer - 1);
     bool accepted = false;
     bool opened = false;
-    bool shown = RunModalLoop([&] {
+    bool shown = RunModalLoop(modal, [&] {
         if (!opened) {
             ImGui::OpenPopup(title);
             opened = true;
@@ -75,15 +75,16 @@ bool runFileDialog(const char* title, FileBrowser& browser, String& chosen)
 
 }  // namespace
 
-bool ShowOpenFileDialog(const FileFilter& filter, const char* startFolder, String& chosen)
+bool ShowOpenFileDialog(const ModalHost* modal, const FileFilter& filter, const char* startFolder, String& chosen)
 {
     FileBrowser browser(filter, startFolder ? startFolder : "", false);
-    return runFileDialog("Open###openfile", browser, chosen);
+    return runFileDialog(modal, "Open###openfile", browser, chosen);
 }
 
-bool ShowSaveFileDialog(const FileFilter& filter, const char* startFolder, const char* initialName, String& chosen)
+bool ShowSaveFileDialog(const ModalHost* modal, const FileFilter& filter, const char* startFolder,
+                        const char* initialName, String& chosen)
 {
     FileBrowser browser(filter, startFolder ? startFolder : "", true);
     browser.name = initialName ? initialName : "";
-    return runFileDialog("Save As###savefile", browser, chosen);
+    return runFileDialog(modal, "Save As###savefile", browser, chosen);
 }

@@ -5,7 +5,11 @@
 #include "shared/string.h"
 #include "ui/file_browser.h"
 
+struct ModalHost;
+
 // True with the chosen path, false when cancelled (or when no window can
 // show the dialog).
-bool ShowOpenFileDialog(const FileFilter& filter, const char* startFolder, String& chosen);
-bool ShowSaveFileDialog(const FileFilter& filter, const char* startFolder, const char* initialName, String& chosen);
+// The dialogs run in the nested loop of modal (modal_loop.h).
+bool ShowOpenFileDialog(const ModalHost* modal, const FileFilter& filter, const char* startFolder, String& chosen);
+bool ShowSaveFileDialog(const ModalHost* modal, const FileFilter& filter, const char* startFolder,
+                        const char* initialName, String& chosen);
