@@ -1,6 +1,7 @@
 #include "props/property_table.h"
 
 #include "props/material.h"
+#include "shared/services.h"
 
 #include <gtest/gtest.h>
 
@@ -267,17 +268,23 @@ TEST(PropertyTable, MaterialWithoutQuotedNameKeepsTexture)
 
 TEST(PropertyTable, MaterialTextureGoesThroughTheLoader)
 {
-    static std::string requested;
-    SetMaterialTextureLoader([](const char* name) -> GlTexture* {
-        requested = name;
-        return nullptr;
-    });
+    struct Recorder : MaterialTextureSource {
+        GlTexture* loadMaterialTexture(const char* name) override
+        {
+            requested = name;
+            return nullptr;
+        }
+        GlTexture* loadResolvedTexture(const char*) override { return nullptr; }
+        std::string requested;
+    } source;
     Material material;
     PropertyTable table;
     table.registerEntry("background", PropertyKind::MaterialKind, &material);
-    readText(table, "background 4294967295 \"[HOME]Data/sky.png\"\n");
-    SetMaterialTextureLoader(nullptr);
-    EXPECT_EQ(requested, "[HOME]Data/sky.png");
+    {
+        ServiceOverride textures(&Services::materialTextures, &source);
+        readText(table, "background 4294967295 \"[HOME]Data/sky.png\"\n");
+    }
+    EXPECT_EQ(source.requested, "[HOME]Data/sky.png");
     EXPECT_EQ(material.textureName, "[HOME]Data/sky.png");
     EXPECT_EQ(material.texture, nullptr);
 }
