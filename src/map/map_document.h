@@ -12,7 +12,16 @@
 //
 // Saving is all or nothing: every file is written under a temporary name
 // and renamed over the old one only when all were written, so a full disk
-// or an unwritable picture never leaves a half-saved map.
+// or an unwritable picture never leaves a half-saved map. A commit record
+// (NAME.map.commit) makes the renames survive a kill: Load and Save first
+// complete a record left behind and remove temporaries of ended processes.
+// Load and Save hold the map's lock (NAME.map.lock, see FileLock), so a
+// second program waits for them, then gives up with a message.
+//
+// A layer picture that cannot be used is replaced in memory by a blank
+// layer, but its file is never overwritten by that blank: a save leaves it
+// alone unless the layer was painted, and then keeps it as
+// NAME.unreadable.png.
 #pragma once
 
 #include <memory>

@@ -242,6 +242,18 @@ TEST(PropertyTable, LongLinesAreReadWholeAndLongKeysMatchNothing)
     EXPECT_EQ(value, 8);
 }
 
+TEST(PropertyTable, ALineBeyondAMegabyteIsSkippedWhole)
+{
+    String path = "kept";
+    int value = 3;
+    PropertyTable table;
+    table.registerEntry("detailtexture0", PropertyKind::Text, &path);
+    table.registerEntry("size", PropertyKind::Int, &value);
+    readText(table, "detailtexture0 \"" + std::string(2 << 20, 'p') + "\"\nsize 8\n");
+    EXPECT_EQ(path, "kept");
+    EXPECT_EQ(value, 8);
+}
+
 TEST(PropertyTable, MaterialWithoutQuotedNameKeepsTexture)
 {
     Material material;
