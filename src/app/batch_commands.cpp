@@ -9,12 +9,16 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "camera/camera.h"
+#include "camera/lod_view.h"
 #include "image/image.h"
 #include "map/heightmap_io.h"
 #include "map/map_document.h"
 #include "map/scene_settings.h"
+#include "props/file_transaction.h"
 #include "shared/string.h"
 #include "terrain/heightfield.h"
+#include "terrain/lod/terrain_lod.h"
 #include "terrain/new_map_parameters.h"
 #include "texturing/texture_layers.h"
 #include "tools/brush.h"
@@ -295,6 +299,69 @@ int commandLightmap(const BatchRun& run, const ParsedCommand& args)
     return 0;
 }
 
+// Three numbers after `option` (X Y Z).
+Vec3 pointOption(const ParsedCommand& args, const char* option)
+{
+    auto found = args.options.find(option);
+    if (found == args.options.end() || found->second.size() != 3) misuse(std::string(option) + " X Y Z is needed.");
+    const std::vector<std::string>& words = found->second;
+    return {ParseFloatArgument(words[0].c_str(), option), ParseFloatArgument(words[1].c_str(), option),
+            ParseFloatArgument(words[2].c_str(), option)};
+}
+
+// The level of detail the editor would draw for a camera at --eye looking
+// at --look, written as an OBJ mesh: every emitted vertex (with its
+// geomorphed height) and every triangle of its strips and fans.
+int commandLodMesh(const BatchRun& run, const ParsedCommand& args)
+{
+    const Vec3 eye = pointOption(args, "--eye");
+    const Vec3 look = pointOption(args, "--look");
+    const Vec3 toLook = look - eye;
+    if (!(Dot(toLook, toLook) > 0.0f)) misuse("--look must be a point other than --eye.");
+    const int setting = ParseIntArgument(args.value("--lod", "8"), "--lod");
+    if (setting < TerrainLod::kMinSetting || setting > TerrainLod::kMaxSetting)
+        misuse("--lod must be between " + std::to_string(TerrainLod::kMinSetting) + " and " +
+               std::to_string(TerrainLod::kMaxSetting) + ".");
+    int width = 640;
+    int height = 480;
+    if (auto found = args.options.find("--size"); found != args.options.end()) {
+        width = ParseIntArgument(found->second[0].c_str(), "--size W");
+        height = ParseIntArgument(found->second[1].c_str(), "--size H");
+        if (width < 1 || height < 1 || width > 16384 || height > 16384)
+            misuse("--size takes a width and height from 1 to 16384 pixels.");
+    }
+    const std::string target = run.absolute(args.arguments[1]);
+    auto map = loadMap(run, args.arguments[0]);
+
+    Camera camera;
+    camera.position = eye;
+    camera.SetProjection(width, height);
+    camera.LookAt(look, {0.0f, 1.0f, 0.0f});
+    TerrainLod& lod = map->document.heightfield().lod();
+    lod.SetLodDistance(setting);
+    lod.UpdateVisibleArea(LodViewOf(camera));
+
+    FileTransaction files;
+    const std::string staged = files.stage(target);
+    FILE* file = std::fopen(staged.c_str(), "wb");
+    if (!file) fail("Could not open " + target + " for writing.");
+    std::fputs("# terrain level of detail\ng terrain\n", file);
+    for (const Vec3& v : lod.vertices())
+        std::fprintf(file, "v %.4f %.4f %.4f\n", double(v.x), double(v.y), double(v.z));
+    long triangles = 0;
+    ForEachLodTriangle(lod, [&](int a, int b, int c) {
+        std::fprintf(file, "f %d %d %d\n", a + 1, b + 1, c + 1);
+        ++triangles;
+    });
+    bool ok = std::fflush(file) == 0 && !std::ferror(file);
+    ok = std::fclose(file) == 0 && ok;
+    if (!ok) files.fail(target);
+    if (!ok || !files.commit()) fail("Could not write " + target + " (disk full?).");
+    std::printf("strips %d fan-spans %d fans %d vertices %d triangles %ld\n", lod.stripCount(), lod.fanCount(),
+                static_cast<int>(lod.drawRanges().size()) - lod.stripCount(), lod.lodVertexCount(), triangles);
+    return 0;
+}
+
 struct BatchCommand {
     CommandSpec spec;
     int (*run)(const BatchRun& run, const ParsedCommand& args);
@@ -359,6 +426,13 @@ const std::vector<BatchCommand>& BatchCommands()
          commandPaintColour},
         {{"lightmap", "MAP", 1, "one map", {{"--no-shadows", "", 0}}, "regenerates the whole lightmap"},
          commandLightmap},
+        {{"lod-mesh",
+          "MAP OUT.obj",
+          2,
+          "a map and an output file",
+          {{"--eye", "X Y Z", 3}, {"--look", "X Y Z", 3}, {"--lod", "L"}, {"--size", "W H", 2}},
+          "writes the triangles the view from --eye towards --look would draw, as an OBJ mesh"},
+         commandLodMesh},
     };
     return commands;
 }

@@ -159,6 +159,7 @@ void EditorApp::updateMapFrame(const CameraTerrain& terrain)
     // The level of detail for this view is prepared before the pick.
     const InputState& input = Input();
     Camera& cam = camera();
+    m_document->PrepareFrame(cam, input, m_toolController ? m_toolController->lodSetting : 0);
     const Heightfield& field = m_document->heightfield();
     CursorPick pick;
     const bool inView = input.mouseX >= 0 && input.mouseY >= 0 && input.mouseX < viewWidth() &&

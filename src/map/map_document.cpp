@@ -6,14 +6,18 @@
 #include <memory>
 #include <unistd.h>
 
+#include "camera/camera.h"
+#include "camera/lod_view.h"
 #include "image/image.h"
 #include "map/heightmap_io.h"
 #include "map/map_paths.h"
 #include "props/file_transaction.h"
+#include "shared/input_state.h"
 #include "shared/program_folder.h"
 #include "shared/progress_bar.h"
 #include "shared/status_text.h"
 #include "terrain/heightfield.h"
+#include "terrain/lod/terrain_lod.h"
 #include "terrain/new_map_parameters.h"
 #include "texturing/texture_layers.h"
 
@@ -328,4 +332,17 @@ String MapDocument::infoText() const
                            m_mapName.c_str(), location.c_str(), n, n, m_heightfield->divisions,
                            l.colorMapSize, l.colorMapSize, l.detailMapSize, l.detailMapSize, l.lightMapSize,
                            l.lightMapSize);
+}
+
+void MapDocument::PrepareFrame(Camera& camera, const InputState& input, int lodSetting)
+{
+    TerrainLod& lod = m_heightfield->lod();
+    lod.flags &= ~TerrainLod::kFlagFrozen;
+    if (input.keyToggle['0']) {
+        lod.flags |= TerrainLod::kFlagFrozen;
+        return;
+    }
+    if (lodSetting > 0 && lod.lodSetting() != lodSetting) lod.SetLodDistance(lodSetting);
+    camera.frustum.SaveCorners();
+    lod.UpdateVisibleArea(LodViewOf(camera));
 }

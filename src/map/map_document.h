@@ -18,8 +18,10 @@
 #include "props/property_table.h"
 #include "shared/string.h"
 
+class Camera;
 class Heightfield;
 class TextureLayers;
+struct InputState;
 struct NewMapParameters;
 
 // Receives the object entries that follow the keys of a map file.
@@ -53,6 +55,12 @@ public:
     bool Save(const char* path, String* error = nullptr);
     // Re-imports the map's own heightmap picture from the map folder.
     bool ReloadHeightmap(String* error = nullptr);
+
+    // The per-frame preparation, after the camera moved: the terrain's
+    // visible area and level of detail for the camera's view, built with
+    // the "LOD" setting (0 keeps the current one). While the '0' key's toggle is on, the last build is
+    // kept (with its frustum snapshot) and flagged for the inspection view.
+    void PrepareFrame(Camera& camera, const InputState& input, int lodSetting);
 
     // Path rules for textures and objects named in map files.
     String resolvePath(const char* path) const;

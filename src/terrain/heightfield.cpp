@@ -1,6 +1,7 @@
 #include "terrain/heightfield.h"
 
 #include "shared/progress_bar.h"
+#include "terrain/lod/terrain_lod.h"
 #include "terrain/new_map_parameters.h"
 
 #include <algorithm>
@@ -40,7 +41,11 @@ inline float errorValue(float e)
 
 } // namespace
 
-Heightfield::Heightfield() = default;
+Heightfield::Heightfield()
+    : m_lod(std::make_unique<TerrainLod>(*this))
+{
+}
+
 Heightfield::~Heightfield() = default;
 
 void Heightfield::freeArrays()
@@ -50,6 +55,7 @@ void Heightfield::freeArrays()
     m_heights.reset();
     m_errors.reset();
     m_extremes.clear();
+    m_lod->Clear();
     m_size = m_cells = m_levels = m_patchCells = 0;
     m_maxHeight = m_minHeight = 0;
     m_minPosition = m_maxPosition = {0.0f, 0.0f, 0.0f};
@@ -142,9 +148,8 @@ void Heightfield::finishBuild()
     refreshBounds();
     updateCellMax(0, 0, n - 1, n - 1);
     ProgressBar_Set(20.0f);
-    // The level-of-detail tables are sized here once they exist.
     UpdateErrors(0, 0, n - 1, n - 1, m_levels);
-    // The level-of-detail patches and the row strip buffer follow here.
+    m_lod->Resize();
 }
 
 void Heightfield::UpdateRegion(int x0, int z0, int x1, int z1)
@@ -194,6 +199,18 @@ void Heightfield::refreshBounds()
     m_outline[1] = {static_cast<float>(last), minY, 0.0f};
     m_outline[2] = {static_cast<float>(last), minY, static_cast<float>(last)};
     m_outline[3] = {0.0f, minY, static_cast<float>(last)};
+}
+
+void Heightfield::HeightsChanged(int x0, int z0, int x1, int z1)
+{
+    if (m_size == 0) return;
+    const int last = m_size - 1;
+    x0 = std::clamp(x0 - 1, 0, last);
+    z0 = std::clamp(z0 - 1, 0, last);
+    x1 = std::clamp(x1 + 1, 0, last);
+    z1 = std::clamp(z1 + 1, 0, last);
+    UpdateRegion(x0, z0, x1, z1);
+    UpdateErrors(x0, z0, x1, z1);
 }
 
 void Heightfield::UpdateErrors(int x0, int z0, int x1, int z1, int level)
@@ -279,11 +296,11 @@ float Heightfield::GetHeight(float x, float z) const
     int cz = static_cast<int>(z);
     float fx = x - static_cast<float>(cx);
     float fz = z - static_cast<float>(cz);
-    const Vec3* v = m_vertices.get() + static_cast<size_t>(cz) * m_size + cx;
-    float h00 = v[0].y;
-    float h10 = v[1].y;
-    float h01 = v[m_size].y;
-    float h11 = v[m_size + 1].y;
+    const float* h = m_heights.get() + static_cast<size_t>(cz) * m_size + cx;
+    float h00 = h[0];
+    float h10 = h[1];
+    float h01 = h[m_size];
+    float h11 = h[m_size + 1];
     // Both triangles are evaluated and one is selected: random sample points
     // would otherwise mispredict the branch half of the time.
     float upper = h01 + (h10 - h11) * (1.0f - fz) + fx * (h11 - h01);
@@ -301,11 +318,11 @@ Vec3 Heightfield::GetNormal(float x, float z) const
     int cz = static_cast<int>(z);
     float fx = x - static_cast<float>(cx);
     float fz = z - static_cast<float>(cz);
-    const Vec3* v = m_vertices.get() + static_cast<size_t>(cz) * m_size + cx;
-    float h00 = v[0].y;
-    float h10 = v[1].y;
-    float h01 = v[m_size].y;
-    float h11 = v[m_size + 1].y;
+    const float* h = m_heights.get() + static_cast<size_t>(cz) * m_size + cx;
+    float h00 = h[0];
+    float h10 = h[1];
+    float h01 = h[m_size];
+    float h11 = h[m_size + 1];
     // Cross products of the triangle's edges, taken in the order that
     // points up: lower (x,z),(x+1,z),(x,z+1); upper (x+1,z),(x,z+1),(x+1,z+1).
     Vec3 n = fx + fz >= 1.0f ? Vec3{h01 - h11, 1.0f, h10 - h11} : Vec3{h00 - h10, 1.0f, h00 - h01};

@@ -1,9 +1,11 @@
 // Heightfield: the terrain grid and the grids derived from it.
 //
 // A square grid of n = 2^k + 1 float heights, one world unit apart, with:
-//   - a vertex copy (x, height, z) per sample that the renderer draws from
-//     and every sampler reads; its y always equals the height outside a
-//     level-of-detail frame,
+//   - the true heights, a plain float grid that every sampler reads
+//     (GetHeight, normals, rays, tools, exports, the lightmap),
+//   - a vertex copy (x, height, z) per sample that the level of detail
+//     emits from; between two rebuilds its y may hold a geomorphed height,
+//     so nothing that needs the surface reads it,
 //   - one byte per cell, ceil(highest corner * 255 / height scale), that
 //     lets ray walks reject cells far below a segment,
 //   - the midpoint error of every sample against the coarser block that
@@ -20,8 +22,6 @@
 //
 // The texture layers that colour the terrain live beside it in the map
 // document; nothing here knows about them.
-// Not here yet: the level-of-detail tables and patches and the drawing
-// state; Create, LoadHeightmap and Reset mark where they join.
 #pragma once
 
 #include "shared/big_array.h"
@@ -33,6 +33,7 @@
 #include <memory>
 
 class Image;
+class TerrainLod;
 struct NewMapParameters;
 
 class Heightfield {
@@ -48,9 +49,9 @@ public:
     Heightfield& operator=(const Heightfield&) = delete;
 
     // Builds a new terrain: flat at a quarter of the height scale, or from
-    // params.source (the layer sizes in params are not used here). Any side 2^k + 1 from 3 to 4097 is accepted (the small
-    // ones serve tests and plug-ins); false, with the reason in error, for
-    // other sizes, divisions beyond the grid or an unusable picture.
+    // params.source (the layer sizes in params are not used here). Any side 2^k + 1 from 3 to 4097 is accepted (the
+    // small ones serve tests and plug-ins); false, with the reason in error, for other sizes, divisions beyond the grid
+    // or an unusable picture.
     bool Create(const NewMapParameters& params, String* error = nullptr);
 
     // Loads mapName + ".png" from the working directory as the terrain,
@@ -86,6 +87,16 @@ public:
 
     // Frees every array and restores the defaults.
     void Reset();
+
+    // After the heights of samples x0..x1, z0..z1 changed: the rectangle
+    // grown by one sample each way (clamped to the grid) gets UpdateRegion
+    // and UpdateErrors.
+    void HeightsChanged(int x0, int z0, int x1, int z1);
+
+    // The level of detail built over this grid for the current view; sized
+    // whenever the grid is built.
+    TerrainLod& lod() { return *m_lod; }
+    const TerrainLod& lod() const { return *m_lod; }
 
     // ---- Ray queries (terrain_ray.cpp) ----
     // The exact test of cell (cx, cz) against the ray origin + t x direction,
@@ -170,4 +181,5 @@ private:
     Vec3 m_minPosition = {0.0f, 0.0f, 0.0f};
     Vec3 m_maxPosition = {0.0f, 0.0f, 0.0f};
     HeightExtremes m_extremes;
+    std::unique_ptr<TerrainLod> m_lod;
 };

@@ -1,9 +1,12 @@
 #include "map/map_document.h"
 
+#include "camera/camera.h"
 #include "image/image.h"
 #include "map/heightmap_io.h"
+#include "shared/input_state.h"
 #include "shared/program_folder.h"
 #include "terrain/heightfield.h"
+#include "terrain/lod/terrain_lod.h"
 #include "terrain/new_map_parameters.h"
 #include "texturing/texture_layers.h"
 
@@ -334,4 +337,41 @@ TEST_F(MapDocumentTest, ObjWritesEveryVertexAndTwoFacesPerCell)
     EXPECT_EQ(vertices, 9u);
     EXPECT_EQ(faces, 8u);
     EXPECT_NE(text.find("f 1 4 2\nf 2 4 5\n"), std::string::npos);
+}
+
+TEST_F(MapDocumentTest, FramePreparationBuildsTheViewUnlessTheInspectionToggleKeepsIt)
+{
+    MapDocument document(lightAndFog, &water);
+    ASSERT_TRUE(document.NewMap(smallParams(1)));
+    const TerrainLod& lod = document.heightfield().lod();
+    Camera camera;
+    camera.position = {10.0f, 30.0f, 10.0f};
+    camera.SetProjection(640, 480);
+    camera.LookAt({40.0f, 16.0f, 40.0f}, {0.0f, 1.0f, 0.0f});
+    InputState input;
+
+    document.PrepareFrame(camera, input, 12);
+    EXPECT_EQ(lod.lodSetting(), 12);
+    EXPECT_EQ(lod.flags & TerrainLod::kFlagFrozen, 0u);
+    ASSERT_GT(lod.lodVertexCount(), 0);
+    EXPECT_EQ(lod.lodCamera(), camera.position);
+    EXPECT_EQ(camera.frustum.savedCorners[kFarTopLeft], camera.frustum.points[kFarTopLeft]);
+    const std::vector<Vec3> built = lod.vertices();
+    const Vec3 snapshot = camera.frustum.savedCorners[kFarTopLeft];
+
+    // The camera moves on while '0' is toggled on: the last build stays.
+    input.keyToggle['0'] = true;
+    camera.position = {60.0f, 50.0f, 60.0f};
+    camera.LookAt({5.0f, 16.0f, 5.0f}, {0.0f, 1.0f, 0.0f});
+    document.PrepareFrame(camera, input, 12);
+    EXPECT_NE(lod.flags & TerrainLod::kFlagFrozen, 0u);
+    EXPECT_EQ(lod.vertices().size(), built.size());
+    EXPECT_EQ(lod.lodCamera(), (Vec3{10.0f, 30.0f, 10.0f}));
+    EXPECT_EQ(camera.frustum.savedCorners[kFarTopLeft], snapshot);
+
+    // Toggled off again: rebuilt for the new view.
+    input.keyToggle['0'] = false;
+    document.PrepareFrame(camera, input, 12);
+    EXPECT_EQ(lod.flags & TerrainLod::kFlagFrozen, 0u);
+    EXPECT_EQ(lod.lodCamera(), camera.position);
 }
