@@ -27,6 +27,7 @@
 #include "shared/message_box.h"
 #include "shared/program_folder.h"
 #include "terrain/heightfield.h"
+#include "terrain/lod/terrain_lod.h"
 #include "texturing/texture_layers.h"
 #include "tools/tool_controller.h"
 #include "tools/undo_stack.h"
@@ -208,17 +209,15 @@ void EditorApp::drawMapScene()
     TextureLayers& layers = m_document->layers();
     // The program carries the fog option; a changed switch recomposes it.
     layers.setFog(fogEnabled);
-    Frustum& frustum = camera().frustum;
-    // Key "0" freezes the view volume for the inspection view.
-    const bool inspection = Input().keyToggle[static_cast<int>('0')];
-    if (!inspection) frustum.SaveCorners();
+    // The document prepared the level of detail for this view (or kept the
+    // last build, frozen, for the inspection view).
     TerrainScene scene;
     scene.field = &field;
     scene.layers = &layers;
+    scene.lod = &field.lod();
     scene.fog = fogEnabled;
     scene.showGrid = m_terrainDrawer->showGrid;
-    scene.inspection = inspection;
-    scene.savedFrustum = &frustum;
+    scene.savedFrustum = &camera().frustum;
     triangleCount += m_terrainDrawer->DrawTerrain(scene);
 }
 
