@@ -1,5 +1,7 @@
 #include "terrain/terrain_draw_plan.h"
 
+#include "terrain/lod/terrain_lod.h"
+
 #include <algorithm>
 
 namespace {
@@ -54,12 +56,12 @@ void PlanLodNode(const TerrainLod& lod, int node, TerrainDrawSink& sink)
     for (int index = band.visible ? band.firstSpan : -1; index >= 0; index = lod.span(index).next) {
         const LodSpan& span = lod.span(index);
         if (span.edges == 0) {
-            sink.lodArrays(LodDrawRange::kStrip, span.firstVertex, span.vertexCount);
+            sink.lodArrays(false, span.firstVertex, span.vertexCount);
             continue;
         }
         const int blocks = ((span.end - span.start) >> band.level) + 1;
         for (int block = 0; block < blocks; ++block)
-            sink.lodArrays(LodDrawRange::kFan, span.firstVertex + block * span.vertexCount, span.vertexCount);
+            sink.lodArrays(true, span.firstVertex + block * span.vertexCount, span.vertexCount);
     }
     PlanLodNode(lod, band.child[0], sink);
     PlanLodNode(lod, band.child[1], sink);
@@ -81,11 +83,11 @@ void PlanLodDecal(const TerrainLod& lod, int node, const GridRect& rect, Terrain
         const int skipped = (blocks.first - span.start) / m;
         const int drawn = (blocks.last - blocks.first) / m + 1;
         if (span.edges == 0) {
-            sink.lodArrays(LodDrawRange::kStrip, span.firstVertex + 2 * skipped, 2 * drawn + 2);
+            sink.lodArrays(false, span.firstVertex + 2 * skipped, 2 * drawn + 2);
             continue;
         }
         for (int block = skipped; block < skipped + drawn; ++block)
-            sink.lodArrays(LodDrawRange::kFan, span.firstVertex + block * span.vertexCount, span.vertexCount);
+            sink.lodArrays(true, span.firstVertex + block * span.vertexCount, span.vertexCount);
     }
     PlanLodDecal(lod, band.child[0], rect, sink);
     PlanLodDecal(lod, band.child[1], rect, sink);

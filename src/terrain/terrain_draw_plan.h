@@ -10,10 +10,14 @@
 #pragma once
 
 #include "shared/grid_rect.h"
-#include "terrain/lod/terrain_lod.h"
+
+class TerrainLod;
 
 // The visible cells of one row, inclusive; right < left when none.
-using RowSpan = LodRowSpan;
+struct RowSpan {
+    int left = 0;
+    int right = -1;
+};
 
 // The visible area as rows of cells: spans[r] for r in first..last.
 struct VisibleRows {
@@ -28,9 +32,9 @@ public:
     // One full-resolution strip over cells first..last of row `row`
     // (vertices of rows row and row + 1, columns first..last + 1).
     virtual void rowStrip(int row, int first, int last) = 0;
-    // One draw of the level-of-detail vertices: a strip or a fan of count
-    // vertices from first.
-    virtual void lodArrays(LodDrawRange::Kind kind, int first, int count) = 0;
+    // One draw of the level-of-detail vertices: a triangle fan (else a
+    // strip) of count vertices from first.
+    virtual void lodArrays(bool fan, int first, int count) = 0;
 };
 
 // Triangles of a row strip over cells first..last.

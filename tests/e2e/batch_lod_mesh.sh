@@ -33,6 +33,9 @@ read -r _ strips _ spans _ fans _ _ _ high < high.txt
 "$GLEBORA" --batch lod-mesh fuji.map bad.obj --look 1 2 3 2>/dev/null && fail "a missing --eye accepted"
 "$GLEBORA" --batch lod-mesh fuji.map bad.obj --eye 1 2 3 --look 9 2 3 --lod 41 2>/dev/null && fail "--lod 41 accepted"
 "$GLEBORA" --batch lod-mesh fuji.map bad.obj --eye 1 2 3 --look 9 2 3 --size 0 5 2>/dev/null && fail "--size 0 accepted"
+# Eyes far out of any sensible range build an empty or small view, never a crash.
+"$GLEBORA" --batch lod-mesh fuji.map far.obj --eye 1e30 5 5 --look 256 0 256 > /dev/null || fail "a far eye failed"
+"$GLEBORA" --batch lod-mesh fuji.map far.obj --eye 256 -3e38 256 --look 256 0 256 > /dev/null || fail "a deep eye failed"
 set +e
 "$GLEBORA" --batch lod-mesh fuji.map missing/bad.obj --eye 1 2 3 --look 9 2 3 2>err.txt
 code=$?

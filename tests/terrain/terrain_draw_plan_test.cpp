@@ -19,7 +19,7 @@ public:
         strips.push_back({row, first, last});
         triangles += RowStripTriangles(first, last);
     }
-    void lodArrays(LodDrawRange::Kind, int, int) override { ADD_FAILURE() << "no level of detail here"; }
+    void lodArrays(bool, int, int) override { ADD_FAILURE() << "no level of detail here"; }
     struct Strip {
         int row, first, last;
     };
@@ -149,7 +149,10 @@ namespace {
 class ArrayRecorder : public TerrainDrawSink {
 public:
     void rowStrip(int, int, int) override { ADD_FAILURE() << "no full-resolution rows here"; }
-    void lodArrays(LodDrawRange::Kind kind, int first, int count) override { draws.push_back({kind, first, count}); }
+    void lodArrays(bool fan, int first, int count) override
+    {
+        draws.push_back({fan ? LodDrawRange::kFan : LodDrawRange::kStrip, first, count});
+    }
     std::vector<std::tuple<int, int, int>> sorted() const
     {
         std::vector<std::tuple<int, int, int>> out;
@@ -205,7 +208,7 @@ TEST(TerrainDrawPlan, LodWalkDrawsEveryEmittedRangeOnce)
         EXPECT_GT(empty, 0);
         ArrayRecorder emitted;
         for (const LodDrawRange& range : lod.drawRanges())
-            emitted.lodArrays(range.kind, range.first, range.count);
+            emitted.lodArrays(range.kind == LodDrawRange::kFan, range.first, range.count);
         ASSERT_FALSE(recorder.draws.empty());
         EXPECT_EQ(recorder.sorted(), emitted.sorted());
     }

@@ -10,6 +10,7 @@
 #include "render/scene/camera_gl.h"
 #include "render/scene/scene_state.h"
 #include "terrain/heightfield.h"
+#include "terrain/lod/terrain_lod.h"
 #include "texturing/texture_layers.h"
 
 namespace {
@@ -20,10 +21,10 @@ class GlDrawSink final : public TerrainDrawSink {
 public:
     GlDrawSink(int samples, std::vector<unsigned int>& indices) : m_samples(samples), m_indices(indices) {}
 
-    void lodArrays(LodDrawRange::Kind kind, int first, int count) override
+    void lodArrays(bool fan, int first, int count) override
     {
         if (count < 3) return;
-        glDrawArrays(kind == LodDrawRange::kFan ? GL_TRIANGLE_FAN : GL_TRIANGLE_STRIP, first, count);
+        glDrawArrays(fan ? GL_TRIANGLE_FAN : GL_TRIANGLE_STRIP, first, count);
         triangles += count - 2;
     }
 
@@ -105,16 +106,7 @@ bool TerrainDrawer::pointAtVertices(const TerrainScene& scene)
 VisibleRows TerrainDrawer::visibleRows(const TerrainScene& scene)
 {
     const int cells = scene.field->cells();
-    if (scene.lod) {
-        // The level of detail's visible rows, copied into a plain array.
-        const TerrainLod& lod = *scene.lod;
-        m_lodRows.resize(static_cast<size_t>(std::max(cells, 0)));
-        const int first = std::max(lod.firstVisibleRow(), 0);
-        const int last = std::min(lod.lastVisibleRow(), cells - 1);
-        for (int row = first; row <= last; ++row)
-            m_lodRows[static_cast<size_t>(row)] = lod.rowSpan(row);
-        return VisibleRows{m_lodRows.data(), first, last};
-    }
+    if (scene.lod) return scene.lod->visibleRows();
     if (scene.rows.spans) return scene.rows;
     if (static_cast<int>(m_everyRow.size()) != cells) m_everyRow.assign(static_cast<size_t>(cells), {0, cells - 1});
     return VisibleRows{m_everyRow.data(), 0, cells - 1};

@@ -84,6 +84,5 @@ private:
     GlTexture* m_grid = nullptr;
     bool m_gridLooked = false;
     std::vector<RowSpan> m_everyRow;     // the visible area when none is given
-    std::vector<RowSpan> m_lodRows;      // the level of detail's visible area
     std::vector<unsigned int> m_indices; // one row strip
 };

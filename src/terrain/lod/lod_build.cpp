@@ -40,7 +40,7 @@ void TerrainLod::Resize()
     // Blocks this large are split without a distance test: no camera is
     // far enough from them to matter, and the test would cost more.
     m_splitLimit = (m_n & ~1) > 510 ? 256 : m_n / 2;
-    m_rowSpans.assign(static_cast<size_t>(m_n), LodRowSpan{m_len, -1});
+    m_rowSpans.assign(static_cast<size_t>(m_n), RowSpan{m_len, -1});
     m_patchRoots.assign(static_cast<size_t>(1) << (2 * m_divisions), -1);
     m_rowIndices.assign(static_cast<size_t>(2 * m_n), 0u);
     SetLodDistance(m_lodSetting, m_morphRange);
@@ -152,7 +152,7 @@ void TerrainLod::buildBand(int node, int above, int top, int level)
 
     if (m == 1) {
         LodNode& n = m_nodes[static_cast<size_t>(node)];
-        const LodRowSpan row = m_rowSpans[static_cast<size_t>(top)];
+        const RowSpan row = m_rowSpans[static_cast<size_t>(top)];
         const int left = std::max(n.left, row.left);
         const int right = std::min(n.right, row.right);
         if (left <= right) {
@@ -216,8 +216,8 @@ bool TerrainLod::visibleColumns(LodNode& node, int top, int m)
 {
     const int r0 = std::max(top, m_firstVisibleRow);
     const int r1 = std::min(top + m - 1, m_patchLastRow);
-    const LodRowSpan a = m_rowSpans[static_cast<size_t>(r0)];
-    const LodRowSpan b = m_rowSpans[static_cast<size_t>(r1)];
+    const RowSpan a = m_rowSpans[static_cast<size_t>(r0)];
+    const RowSpan b = m_rowSpans[static_cast<size_t>(r1)];
     int t = std::min(a.left, b.left);
     int o = std::max(a.right, b.right);
     if (m != 2) {

@@ -32,9 +32,9 @@
 //     a span records its first vertex and its vertex count (per fan for a
 //     fan span, all of it for a strip). Nodes without spans can still have
 //     children, so a walk never stops at an empty node.
-//   - footprint() and the row spans for the inspection view and for the
-//     full-resolution path (FillRowStrip fills one row's strip indices into
-//     rowIndices()).
+//   - footprint() for the inspection view, and visibleRows() (the cells of
+//     every visible row) for the full-resolution path; FillRowStrip fills
+//     one row's strip indices into rowIndices().
 //
 // Buffers grow as a view needs them and keep their capacity, so a steady
 // view allocates nothing per frame and no view overruns a fixed buffer.
@@ -45,18 +45,12 @@
 #pragma once
 
 #include "shared/vec3.h"
+#include "terrain/terrain_draw_plan.h"
 
 #include <cstdint>
 #include <vector>
 
 class Heightfield;
-
-// One row's visible cells, columns left..right inclusive; empty when
-// left > right.
-struct LodRowSpan {
-    int left;
-    int right;
-};
 
 struct LodSpan {
     int start;       // first block's left column
@@ -146,7 +140,11 @@ public:
     bool footprintValid() const { return m_footprintValid; }
     int firstVisibleRow() const { return m_firstVisibleRow; }
     int lastVisibleRow() const { return m_lastVisibleRow; } // < first when none
-    LodRowSpan rowSpan(int row) const { return m_rowSpans[static_cast<size_t>(row)]; }
+    // One row's visible cells, columns left..right inclusive; right < left
+    // when none (an empty row has left = len, right = -1).
+    RowSpan rowSpan(int row) const { return m_rowSpans[static_cast<size_t>(row)]; }
+    // The visible rows as the drawing plans take them.
+    VisibleRows visibleRows() const { return {m_rowSpans.data(), m_firstVisibleRow, m_lastVisibleRow}; }
     Vec3 lodCamera() const { return m_lodCamera; }
 
     int patchCount() const { return static_cast<int>(m_patchRoots.size()); }
@@ -207,8 +205,9 @@ private:
     Vec3 m_lodCamera = {0.0f, 0.0f, 0.0f};
     float m_cameraClearance = 0.0f; // eye height outside the map's height range
     std::vector<Vec3> m_footprint;
+    std::vector<Vec3> m_scratch; // footprint work space, kept between frames
     bool m_footprintValid = false;
-    std::vector<LodRowSpan> m_rowSpans;
+    std::vector<RowSpan> m_rowSpans;
     int m_firstVisibleRow = 0;
     int m_lastVisibleRow = -1;
     int m_patchLastRow = -1;
@@ -228,9 +227,11 @@ private:
 // Appends the vertices of one span of a band (top row, level) to out,
 // copied from the n x n vertex grid. A strip over block starts s..e gives
 // the pairs (x, top), (x, top + m) for x = s .. e + m; a fan span gives per
-// block the centre, then the corners and the flagged edge midpoints
-// clockwise from the top-right corner, closing on it again (6 vertices and
-// one per flag). Returns the vertex count of the strip, or of one fan.
+// block the centre, then the corners and the flagged edge midpoints from
+// the top-right corner through the top-left, bottom-left and bottom-right
+// ones, closing on the top-right again (6 vertices and one per flag); both
+// turn the same way as the grid's own triangles. Returns the vertex count
+// of the strip, or of one fan.
 int AppendSpanVertices(const Vec3* grid, int n, int top, int level, const LodSpan& span, std::vector<Vec3>& out);
 
 // Calls triangle(a, b, c) with indices into lod.vertices() for every

@@ -18,10 +18,10 @@ float cross(Vec3 o, Vec3 a, Vec3 b)
 
 // Counter-clockwise hull in the xz-plane (as seen with z down the screen:
 // increasing angle from the point of least z); collinear points dropped.
-void convexHull(std::vector<Vec3>& points)
+void convexHull(std::vector<Vec3>& points, std::vector<Vec3>& hull)
 {
     std::sort(points.begin(), points.end(), [](Vec3 a, Vec3 b) { return a.z < b.z || (a.z == b.z && a.x < b.x); });
-    std::vector<Vec3> hull(points.size() * 2);
+    hull.resize(points.size() * 2);
     size_t k = 0;
     for (Vec3 p : points) {
         while (k >= 2 && cross(hull[k - 2], hull[k - 1], p) <= 0.0f)
@@ -52,7 +52,10 @@ void TerrainLod::UpdateVisibleArea(const LodView& view)
     m_lodCamera = view.eye;
     makeFootprint(view);
     scanRows();
-    if (lodEnabled) BuildLod();
+    if (lodEnabled)
+        BuildLod();
+    else
+        RestoreMorphedHeights(); // full resolution draws the vertex grid itself
 }
 
 // Points where the segment from -> to crosses the planes y = minHeight and
@@ -66,7 +69,7 @@ void TerrainLod::addSlabCrossings(Vec3 from, Vec3 to, bool requireForward)
         float t = (plane - from.y) / dy;
         if (!(t > 0.0f && t <= 1.0f)) continue;
         Vec3 p = from + (to - from) * t;
-        if (requireForward && p == from) continue;
+        if (!finite(p) || (requireForward && p == from)) continue;
         m_footprint.push_back(p);
     }
 }
@@ -95,8 +98,8 @@ void TerrainLod::makeFootprint(const LodView& view)
     }
 
     // A ground-plane polygon without near-duplicates.
-    std::vector<Vec3> unique;
-    unique.reserve(m_footprint.size());
+    std::vector<Vec3>& unique = m_scratch;
+    unique.clear();
     for (Vec3 p : m_footprint) {
         p.y = 0.0f;
         if (std::fabs(p.x) < kSame) p.x = 0.0f;
@@ -106,7 +109,7 @@ void TerrainLod::makeFootprint(const LodView& view)
         if (!seen) unique.push_back(p);
     }
     m_footprint.swap(unique);
-    if (m_footprint.size() >= 3) convexHull(m_footprint);
+    if (m_footprint.size() >= 3) convexHull(m_footprint, m_scratch);
     m_footprintValid = m_footprint.size() >= 3;
 }
 
@@ -153,7 +156,7 @@ void TerrainLod::scanRows()
                 hi = std::max(hi, x);
             }
         }
-        LodRowSpan span = {m_len, -1};
+        RowSpan span = {m_len, -1};
         if (lo <= hi && hi >= 0.0f && lo < static_cast<float>(m_len)) {
             span.left = static_cast<int>(std::floor(std::max(lo, 0.0f)));
             span.right = static_cast<int>(std::floor(std::min(hi, lastCell)));

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace lod_test {
@@ -127,20 +128,26 @@ inline std::string WatertightFault(const TerrainLod& lod, int n)
 {
     std::vector<Triangle> triangles = DrawnTriangles(lod, n);
     if (triangles.empty()) return "no triangles";
-    std::map<std::pair<int, int>, int> directed;
+    std::unordered_map<uint64_t, int> directed;
+    directed.reserve(triangles.size() * 3);
+    auto key = [](int a, int b) {
+        return static_cast<uint64_t>(static_cast<uint32_t>(a)) << 32 | static_cast<uint32_t>(b);
+    };
     const bool clockwise = triangles[0].area < 0.0f;
     for (const Triangle& t : triangles) {
         if (t.area == 0.0f) return "a degenerate triangle";
         if ((t.area < 0.0f) != clockwise) return "a triangle turned the other way";
         for (int k = 0; k < 3; ++k) {
-            int& uses = directed[{t.v[k], t.v[(k + 1) % 3]}];
+            int& uses = directed[key(t.v[k], t.v[(k + 1) % 3])];
             if (++uses > 1) return "an edge used twice in one direction";
         }
     }
     for (const auto& [edge, uses] : directed) {
-        if (directed.count({edge.second, edge.first})) continue;
-        const float ax = static_cast<float>(edge.first % n), az = static_cast<float>(edge.first / n);
-        const float bx = static_cast<float>(edge.second % n), bz = static_cast<float>(edge.second / n);
+        const int first = static_cast<int>(edge >> 32);
+        const int second = static_cast<int>(edge & 0xffffffffu);
+        if (directed.count(key(second, first))) continue;
+        const float ax = static_cast<float>(first % n), az = static_cast<float>(first / n);
+        const float bx = static_cast<float>(second % n), bz = static_cast<float>(second / n);
         const float len = static_cast<float>(n - 1);
         for (float t : {0.1f, 0.3f, 0.5f, 0.7f, 0.9f}) {
             const float x = ax + (bx - ax) * t, z = az + (bz - az) * t;

@@ -151,6 +151,17 @@ TEST(TerrainLod, RestoreMorphedHeightsPutsEveryVertexBack)
     lod.RestoreMorphedHeights();
     EXPECT_EQ(CountMorphed(field), 0);
     EXPECT_EQ(lod.morphedCount(), 0);
+
+    // Full resolution draws the vertex grid itself: switching the level of
+    // detail off puts the moved vertices back as well.
+    const LodView view = ViewFrom({128.0f, ground + 3.0f, 128.0f}, {200.0f, ground, 160.0f});
+    lod.UpdateVisibleArea(view);
+    ASSERT_GT(CountMorphed(field), 0);
+    lod.lodEnabled = false;
+    lod.UpdateVisibleArea(view);
+    EXPECT_EQ(CountMorphed(field), 0);
+    EXPECT_EQ(lod.lodVertexCount(), 0);
+    EXPECT_LE(lod.firstVisibleRow(), lod.lastVisibleRow());
 }
 
 TEST(TerrainLod, RowsOutsideTheMapAreClippedAway)
@@ -172,6 +183,41 @@ TEST(TerrainLod, RowsOutsideTheMapAreClippedAway)
     lod.UpdateVisibleArea(ViewFrom({64.0f, 30.0f, -300.0f}, {64.0f, 30.0f, -600.0f}));
     EXPECT_GT(lod.firstVisibleRow(), lod.lastVisibleRow());
     EXPECT_EQ(lod.lodVertexCount(), 0);
+}
+
+TEST(TerrainLod, FullResolutionRowStripPairsEachColumnWithTheNextRow)
+{
+    Heightfield field;
+    ASSERT_TRUE(FractalMap(field, 65, 0));
+    TerrainLod& lod = field.lod();
+    ASSERT_EQ(lod.rowIndices().size(), 130u);
+    lod.FillRowStrip(3, 10, 12);
+    const std::vector<uint32_t> expected = {205, 270, 206, 271, 207, 272, 208, 273};
+    EXPECT_EQ(std::vector<uint32_t>(lod.rowIndices().begin(), lod.rowIndices().begin() + 8), expected);
+    // The last row and a span reaching past the last cell stay on the grid.
+    lod.FillRowStrip(63, 60, 70);
+    EXPECT_EQ(lod.rowIndices()[8], 63u * 65 + 64);
+    EXPECT_EQ(lod.rowIndices()[9], 64u * 65 + 64);
+}
+
+TEST(TerrainLod, HeightsChangedRefreshesTheRectangleAndItsNeighbours)
+{
+    // One raised sample: the partial refresh must equal a whole-map one,
+    // errors of the blocks around it included.
+    Heightfield changed;
+    ASSERT_TRUE(FractalMap(changed, 129, 0));
+    Heightfield whole;
+    ASSERT_TRUE(FractalMap(whole, 129, 0));
+    for (Heightfield* field : {&changed, &whole})
+        field->setHeight(64, 40, field->height(64, 40) + 9.0f);
+    changed.HeightsChanged(64, 40, 64, 40);
+    whole.UpdateRegion(0, 0, 128, 128);
+    whole.UpdateErrors(0, 0, 128, 128);
+    for (size_t i = 0; i < 129u * 129u; ++i)
+        ASSERT_EQ(changed.midpointErrors()[i], whole.midpointErrors()[i]) << i;
+    for (size_t i = 0; i < 128u * 128u; ++i)
+        ASSERT_EQ(changed.cellMax()[i], whole.cellMax()[i]) << i;
+    EXPECT_EQ(changed.maxHeight(), whole.maxHeight());
 }
 
 // ---- Watertightness over a table of cameras ----
@@ -232,16 +278,17 @@ TEST(TerrainLod, ViewsBeyondTheOldFixedBuffersAreDrawnWhole)
 {
     // A wide ground view of the largest map at the finest setting needs more
     // than 200,000 vertices: all are emitted, and the surface stays whole.
+    // (Flat: the blocks depend on distances only.)
     Heightfield field;
-    ASSERT_TRUE(FractalMap(field, 4097, 0));
+    NewMapParameters params;
+    params.size = 4097;
+    ASSERT_TRUE(field.Create(params));
     TerrainLod& lod = field.lod();
     lod.SetLodDistance(TerrainLod::kMaxSetting);
     const float ground = field.GetHeight(2048.0f, 2048.0f);
     lod.UpdateVisibleArea(ViewFrom({2048.0f, ground + 2.0f, 2048.0f}, {2548.0f, ground, 2148.0f}, 4000, 600));
     EXPECT_GT(lod.lodVertexCount(), 200000);
     EXPECT_EQ(WatertightFault(lod, 4097), "");
-    lod.RestoreMorphedHeights();
-    EXPECT_EQ(CountMorphed(field), 0);
 }
 
 // ---- Geomorphing ----
