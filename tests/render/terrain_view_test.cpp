@@ -35,7 +35,8 @@ constexpr int kHeight = 480;
 
 // How the view's geometry is made: every cell, or through the level of
 // detail's visible area at full resolution or with its blocks.
-enum class Geometry { EveryCell, FullResolution, LevelOfDetail };
+// Frozen keeps the last build (the inspection view).
+enum class Geometry { EveryCell, FullResolution, LevelOfDetail, Frozen };
 
 struct Frame {
     std::vector<uint8_t> rgb; // rows bottom to top, as GL reads them
@@ -127,7 +128,8 @@ protected:
     {
         Frame frame;
         TerrainLod& lod = s_field->lod();
-        if (geometry != Geometry::EveryCell) {
+        if (geometry != Geometry::EveryCell && geometry != Geometry::Frozen) {
+            lod.flags &= ~TerrainLod::kFlagFrozen;
             lod.lodEnabled = geometry == Geometry::LevelOfDetail;
             lod.SetLodDistance(TerrainLod::kDefaultSetting);
             m_camera.frustum.SaveCorners();
@@ -147,9 +149,10 @@ protected:
         terrain.field = s_field;
         terrain.layers = s_layers;
         if (geometry != Geometry::EveryCell) terrain.lod = &lod;
+        terrain.savedFrustum = &m_camera.frustum;
         polyCount = m_drawer.DrawTerrain(terrain);
         // Geomorphed heights stay in the vertex copy until the next build.
-        lod.RestoreMorphedHeights();
+        if (geometry != Geometry::LevelOfDetail) lod.RestoreMorphedHeights();
         glGetDoublev(GL_PROJECTION_MATRIX, frame.projection);
         glGetDoublev(GL_MODELVIEW_MATRIX, frame.modelView);
         glGetIntegerv(GL_VIEWPORT, frame.viewport);
@@ -370,6 +373,35 @@ TEST_F(TerrainViewTest, LevelOfDetailLooksLikeFullResolution)
         EXPECT_LT(difference / (3.0 * squares), overhead ? 3.0 : 6.0);
         EXPECT_LT(farOff, overhead ? squares / 50 : squares / 10);
     }
+}
+
+// Frozen, the last build is drawn from wherever the camera went, with its
+// footprint outlined in black over everything and its view volume.
+TEST_F(TerrainViewTest, InspectionViewShowsTheFrozenBuild)
+{
+    // A short view inside the map, so its footprint lies on the map.
+    m_camera.frustum.farDistance = 200.0f;
+    m_camera.SetProjection(kWidth, kHeight);
+    m_camera.position = {256.0f, s_field->height(256, 100) + 30.0f, 100.0f};
+    m_camera.LookAt({256.0f, s_field->height(256, 250), 250.0f}, {0.0f, 1.0f, 0.0f});
+    render(kGrey, nullptr, Geometry::LevelOfDetail);
+    const int built = polyCount;
+    ASSERT_GE(s_field->lod().footprint().size(), 3u);
+    s_field->lod().flags |= TerrainLod::kFlagFrozen;
+    m_camera.frustum.farDistance = 3900.0f;
+    m_camera.SetProjection(kWidth, kHeight);
+    m_camera.OverheadPosition(TerrainForCamera(s_field, 3900.0f));
+    Frame frame = render(kGrey, "shading-inspection.png", Geometry::Frozen);
+    s_field->lod().flags &= ~TerrainLod::kFlagFrozen;
+    s_field->lod().RestoreMorphedHeights();
+    EXPECT_EQ(polyCount, built);
+    int outline = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const uint8_t* p = frame.pixel(x, y);
+            outline += p[0] == 0 && p[1] == 0 && p[2] == 0;
+        }
+    EXPECT_GT(outline, 200);
 }
 
 void TerrainViewTest::expectNoHoles(const Frame& frame)

@@ -259,13 +259,13 @@ void TerrainDrawer::DrawFootprint(const TerrainScene& scene)
         glPopMatrix();
     }
     if (scene.savedFrustum) DrawFrustumVolume(*scene.savedFrustum, scene.fog);
-    if (scene.footprintCount >= 2) {
+    if (count >= 2) {
         glDisable(GL_TEXTURE_2D);
         glDepthFunc(GL_ALWAYS);
         glColor4f(0.0f, 0.0f, 0.0f, 1.0f);
         glBegin(GL_LINE_LOOP);
-        for (int i = 0; i < scene.footprintCount; ++i)
-            glVertex3f(scene.footprint[i].x, 0.0f, scene.footprint[i].z);
+        for (int i = 0; i < count; ++i)
+            glVertex3f(footprint[i].x, 0.0f, footprint[i].z);
         glEnd();
         glDepthFunc(GL_LEQUAL);
     }
