@@ -15,6 +15,7 @@
 #include "map/heightmap_io.h"
 #include "map/map_document.h"
 #include "map/scene_settings.h"
+#include "props/file_lock.h"
 #include "props/file_transaction.h"
 #include "shared/string.h"
 #include "terrain/heightfield.h"
@@ -54,14 +55,23 @@ struct BatchRun {
 };
 
 struct OpenMap {
+    // Held from the load to the end of the command, so no other writer can
+    // save between our load and our save and have its edit overwritten.
+    FileLock lock;
     LightAndFog lightAndFog;
     WaterSettings water;
     MapDocument document{lightAndFog, &water};
 };
 
-std::unique_ptr<OpenMap> loadMap(const BatchRun& run, const std::string& path)
+std::unique_ptr<OpenMap> loadMap(const BatchRun& run, const std::string& path,
+                                 FileLock::Purpose purpose = FileLock::Purpose::Write)
 {
     auto map = std::make_unique<OpenMap>();
+    // A missing map is not locked (its load fails); a lock file would be litter.
+    std::error_code missing;
+    if (!std::filesystem::exists(run.absolute(path), missing)) purpose = FileLock::Purpose::Read;
+    std::string lockMessage;
+    if (!map->lock.lock(run.absolute(path), purpose, &lockMessage)) fail(lockMessage);
     String error;
     if (!map->document.Load(run.absolute(path).c_str(), &error)) fail(error.c_str());
     if (!error.empty()) std::fprintf(stderr, "%s\n", error.c_str());
@@ -123,7 +133,7 @@ int commandNew(const BatchRun& run, const ParsedCommand& args)
 
 int commandInfo(const BatchRun& run, const ParsedCommand& args)
 {
-    auto map = loadMap(run, args.arguments[0]);
+    auto map = loadMap(run, args.arguments[0], FileLock::Purpose::Read);
     std::printf("%s\n", map->document.infoText().c_str());
     return 0;
 }
@@ -142,7 +152,7 @@ int commandImportHeightmap(const BatchRun& run, const ParsedCommand& args)
 int commandExportHeightmap(const BatchRun& run, const ParsedCommand& args)
 {
     const std::string target = run.absolute(args.arguments[1]);
-    auto map = loadMap(run, args.arguments[0]);
+    auto map = loadMap(run, args.arguments[0], FileLock::Purpose::Read);
     String error;
     if (!ExportHeightmap(map->document.heightfield(), target.c_str(), &error)) fail(error.c_str());
     return 0;
@@ -331,7 +341,7 @@ int commandLodMesh(const BatchRun& run, const ParsedCommand& args)
             misuse("--size takes a width and height from 1 to 16384 pixels.");
     }
     const std::string target = run.absolute(args.arguments[1]);
-    auto map = loadMap(run, args.arguments[0]);
+    auto map = loadMap(run, args.arguments[0], FileLock::Purpose::Read);
 
     Camera camera;
     camera.position = eye;

@@ -1,5 +1,6 @@
 #include "map/map_document.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -11,8 +12,10 @@
 #include "image/image.h"
 #include "map/heightmap_io.h"
 #include "map/map_paths.h"
+#include "props/file_lock.h"
 #include "props/file_transaction.h"
 #include "shared/input_state.h"
+#include "shared/message_box.h"
 #include "shared/program_folder.h"
 #include "shared/progress_bar.h"
 #include "shared/status_text.h"
@@ -62,17 +65,49 @@ public:
     ProgressScope& operator=(const ProgressScope&) = delete;
 };
 
-}  // namespace
+// Where the commit record of a save of mapPath lives.
+std::string journalPath(const String& mapPath)
+{
+    return std::string(mapPath.c_str()) + ".commit";
+}
 
-MapDocument* CurrentMapDocument() { return g_current; }
+// Completes or clears what an interrupted save of the map left behind; the
+// caller holds the map's lock. False with the reason when a record could
+// not be completed.
+bool recoverInterruptedSave(const String& folder, const String& mapName, const String& mapPath, String* error)
+{
+    std::string message;
+    if (!RecoverInterruptedCommit(journalPath(mapPath), &message)) {
+        setError(error, message.c_str());
+        return false;
+    }
+    const std::string name = mapName.c_str();
+    const std::string journal = journalPath(mapPath);
+    const std::string journalFile = journal.substr(journal.find_last_of('/') + 1);
+    RemoveAbandonedTemporaries(folder.c_str(), {{name, false},
+                                                {name + "_c", true},
+                                                {name + "_d", true},
+                                                {name + "_dd", true},
+                                                {name + "_l", true},
+                                                {journalFile, false}});
+    return true;
+}
 
-void SetCurrentMapDocument(MapDocument* document) { g_current = document; }
+} // namespace
+
+MapDocument* CurrentMapDocument()
+{
+    return g_current;
+}
+
+void SetCurrentMapDocument(MapDocument* document)
+{
+    g_current = document;
+}
 
 MapDocument::MapDocument(LightAndFog& lightAndFog, WaterSettings* water)
-    : m_heightfield(std::make_unique<Heightfield>()),
-      m_layers(std::make_unique<TextureLayers>()),
-      m_lightAndFog(lightAndFog),
-      m_water(water)
+    : m_heightfield(std::make_unique<Heightfield>()), m_layers(std::make_unique<TextureLayers>()),
+      m_lightAndFog(lightAndFog), m_water(water)
 {
     // The lightmap lights this terrain.
     m_layers->lightmap.setHeightfield(m_heightfield.get());
@@ -150,9 +185,18 @@ bool MapDocument::Load(const char* path, String* error)
     String mapPath = m_folder;
     mapPath.append(m_fileName.c_str());
     changeToMapFolder();
+    // The lock keeps a writer from renaming files while they are read; the
+    // recovery makes the files one version before they are.
+    FileLock lock;
+    std::string lockMessage;
+    if (!lock.lock(mapPath.c_str(), FileLock::Purpose::Read, &lockMessage)) {
+        setError(error, lockMessage.c_str());
+        return false;
+    }
+    if (!recoverInterruptedSave(m_folder, m_mapName, mapPath, error)) return false;
     FilePtr file(std::fopen(mapPath.c_str(), "rb"));
     if (!file) {
-        setError(error, String().format("Could not open the map file %s", mapPath.c_str()));
+        setError(error, String().format("Could not open the map file %s: %s.", mapPath.c_str(), std::strerror(errno)));
         return false;
     }
 
@@ -203,8 +247,8 @@ String MapDocument::sanitizeLoadedValues()
     struct SizeKey {
         const char* key;
         int* value;
-    } sizes[] = {{"colorMapSize", &l.colorMapSize}, {"lightMapSize", &l.lightMapSize},
-                 {"detailMapSize", &l.detailMapSize}};
+    } sizes[] = {
+        {"colorMapSize", &l.colorMapSize}, {"lightMapSize", &l.lightMapSize}, {"detailMapSize", &l.detailMapSize}};
     for (const SizeKey& size : sizes) {
         // 0 means "not stored": the layers choose their default.
         if (*size.value == 0) continue;
@@ -262,15 +306,29 @@ bool MapDocument::Save(const char* path, String* error)
     String previousName = m_mapName;
     m_mapName = newMapName;
 
-    FileTransaction files;
+    auto notSaved = [&](const String& why) {
+        m_mapName = previousName;
+        setError(error, why);
+        SystemSetStatusText("Map not saved");
+        return false;
+    };
+    FileLock lock;
+    std::string lockMessage;
+    if (!lock.lock(mapPath.c_str(), FileLock::Purpose::Write, &lockMessage)) return notSaved(lockMessage.c_str());
+    String recoveryError;
+    if (!recoverInterruptedSave(newFolder, newMapName, mapPath, &recoveryError)) return notSaved(recoveryError);
+
+    FileTransaction files(journalPath(mapPath));
     layers().saveForMap(base.c_str(), &files);
     String heightmapPath = base;
     heightmapPath.append(".png");
+    errno = 0;
     if (!WriteHeightmapPicture16(*m_heightfield, files.stage(heightmapPath.c_str()).c_str()))
-        files.fail(heightmapPath.c_str());
+        files.fail(heightmapPath.c_str(), errno);
 
     std::string stagedMap = files.stage(mapPath.c_str());
     {
+        errno = 0;
         FilePtr out(std::fopen(stagedMap.c_str(), "wb"));
         bool written = false;
         if (out) {
@@ -278,15 +336,16 @@ bool MapDocument::Save(const char* path, String* error)
             written = std::fflush(out.get()) == 0 && !std::ferror(out.get());
             written = (std::fclose(out.release()) == 0) && written;
         }
-        if (!written) files.fail(mapPath.c_str());
+        if (!written) files.fail(mapPath.c_str(), errno);
     }
 
     if (!files.commit()) {
-        m_mapName = previousName;
-        setError(error, String().format("Could not write %s; the map was not saved.", files.failedTarget().c_str()));
-        SystemSetStatusText("Map not saved");
-        return false;
+        const std::string& reason = files.failedReason();
+        return notSaved(String().format("Could not write %s%s%s; the map was not saved.", files.failedTarget().c_str(),
+                                        reason.empty() ? "" : ": ", reason.c_str()));
     }
+    const std::string notes = layers().finishSave();
+    if (!notes.empty()) ShowMessageBox("Map", notes.c_str(), MessageIcon::Warning);
     layers().removeStaleFiles(base.c_str());
     m_folder = newFolder;
     m_fileName = fileName;
@@ -329,9 +388,8 @@ String MapDocument::infoText() const
     int n = m_heightfield->size();
     return String().format("MapName: %s.map\nLocation: %s   \nTerrain Size: %dx%d\nTexture Splits: %d\n\n"
                            "Colormap Size: %dx%d\nDetailmap Size: %dx%d\nLightmap Size: %dx%d",
-                           m_mapName.c_str(), location.c_str(), n, n, m_heightfield->divisions,
-                           l.colorMapSize, l.colorMapSize, l.detailMapSize, l.detailMapSize, l.lightMapSize,
-                           l.lightMapSize);
+                           m_mapName.c_str(), location.c_str(), n, n, m_heightfield->divisions, l.colorMapSize,
+                           l.colorMapSize, l.detailMapSize, l.detailMapSize, l.lightMapSize, l.lightMapSize);
 }
 
 void MapDocument::PrepareFrame(Camera& camera, const InputState& input, int lodSetting)

@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -11,18 +12,26 @@ MessageAnswer defaultAnswer(MessageButtons buttons)
 {
     switch (buttons) {
     case MessageButtons::Ok:
-    case MessageButtons::OkCancel: return MessageAnswer::Ok;
+    case MessageButtons::OkCancel:
+        return MessageAnswer::Ok;
     case MessageButtons::YesNo:
-    case MessageButtons::YesNoCancel: return MessageAnswer::Yes;
+    case MessageButtons::YesNoCancel:
+        return MessageAnswer::Yes;
     }
     return MessageAnswer::Ok;
 }
 
-}  // namespace
+} // namespace
 
-void SetMessagePresenter(MessagePresenter* presenter) { g_presenter = presenter; }
+void SetMessagePresenter(MessagePresenter* presenter)
+{
+    g_presenter = presenter;
+}
 
-MessagePresenter* GetMessagePresenter() { return g_presenter; }
+MessagePresenter* GetMessagePresenter()
+{
+    return g_presenter;
+}
 
 MessageAnswer ShowMessageBox(const char* caption, const char* text, MessageIcon icon, MessageButtons buttons)
 {
@@ -33,10 +42,15 @@ MessageAnswer ShowMessageBox(const char* caption, const char* text, MessageIcon 
 
 void ShowErrorBox(const char* pattern, ...)
 {
-    char text[256];
+    // Sized to the text: a long path must not cut off the reason after it.
     va_list args;
     va_start(args, pattern);
-    std::vsnprintf(text, sizeof text, pattern, args);
+    va_list sizing;
+    va_copy(sizing, args);
+    const int needed = std::vsnprintf(nullptr, 0, pattern, sizing);
+    va_end(sizing);
+    std::string text(needed > 0 ? static_cast<size_t>(needed) : 0, '\0');
+    if (needed > 0) std::vsnprintf(text.data(), text.size() + 1, pattern, args);
     va_end(args);
-    ShowMessageBox("ERROR", text, MessageIcon::Error, MessageButtons::Ok);
+    ShowMessageBox("ERROR", text.c_str(), MessageIcon::Error, MessageButtons::Ok);
 }
