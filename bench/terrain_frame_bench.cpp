@@ -30,6 +30,7 @@
 #include "render/terrain/gl_terrain_program.h"
 #include "render/terrain/gl_texture_uploader.h"
 #include "render/terrain/terrain_drawer.h"
+#include "shared/services.h"
 #include "terrain/heightfield.h"
 #include "terrain/lod/terrain_lod.h"
 #include "terrain/new_map_parameters.h"
@@ -43,6 +44,9 @@ constexpr int kHeight = 800;
 struct Rig {
     GlWindow window;
     GlTextureUploader uploader;
+    GlTerrainProgramFactory programs;
+    Services services;
+    std::unique_ptr<ServicesScope> inUse;
     bool ready = false;
 };
 
@@ -56,8 +60,10 @@ Rig& SharedRig()
     if (!CreateContext("terrain frame", 0, 0, kWidth, kHeight, SDL_WINDOW_HIDDEN, rig.window)) return rig;
     LoadExtensions(rig.window.samples);
     SetSwapInterval(0);
-    SetTextureUploader(&rig.uploader);
-    InstallGlTerrainProgram();
+    rig.services = ActiveServices();
+    rig.services.textureUploader = &rig.uploader;
+    rig.services.terrainPrograms = &rig.programs;
+    rig.inUse = std::make_unique<ServicesScope>(rig.services);
     rig.ready = true;
     return rig;
 }

@@ -14,10 +14,12 @@
 #include "map/map_paths.h"
 #include "props/file_lock.h"
 #include "props/file_transaction.h"
+#include "props/material.h"
 #include "shared/input_state.h"
 #include "shared/message_box.h"
 #include "shared/program_folder.h"
 #include "shared/progress_bar.h"
+#include "shared/services.h"
 #include "shared/status_text.h"
 #include "terrain/heightfield.h"
 #include "terrain/lod/terrain_lod.h"
@@ -25,8 +27,6 @@
 #include "texturing/texture_layers.h"
 
 namespace {
-
-MapDocument* g_current = nullptr;
 
 struct FileCloser {
     void operator()(FILE* file) const
@@ -41,18 +41,33 @@ void setError(String* error, const String& text)
     if (error) *error = text;
 }
 
-// While a document reads its file it is the current one, so the texture
-// names in it resolve against its own folder; afterwards the previous one
-// (the map still open in the editor) is current again.
-class CurrentDocumentScope {
+// While a document reads its files, the texture names in them resolve
+// against its own folder: it stands in front of the material texture
+// source in use, which then loads the resolved names.
+class MapMaterialTextures : public MaterialTextureSource {
 public:
-    explicit CurrentDocumentScope(MapDocument* document) : m_previous(g_current) { g_current = document; }
-    ~CurrentDocumentScope() { g_current = m_previous; }
-    CurrentDocumentScope(const CurrentDocumentScope&) = delete;
-    CurrentDocumentScope& operator=(const CurrentDocumentScope&) = delete;
+    explicit MapMaterialTextures(const MapDocument& document)
+        : m_document(document), m_files(ActiveServices().materialTextures),
+          m_override(&Services::materialTextures, static_cast<MaterialTextureSource*>(this))
+    {
+    }
+    MapMaterialTextures(const MapMaterialTextures&) = delete;
+    MapMaterialTextures& operator=(const MapMaterialTextures&) = delete;
+
+    GlTexture* loadMaterialTexture(const char* name) override
+    {
+        if (!m_files || !name || !*name) return nullptr;
+        return m_files->loadResolvedTexture(m_document.resolvePath(name).c_str());
+    }
+    GlTexture* loadResolvedTexture(const char* path) override
+    {
+        return m_files ? m_files->loadResolvedTexture(path) : nullptr;
+    }
 
 private:
-    MapDocument* m_previous;
+    const MapDocument& m_document;
+    MaterialTextureSource* m_files;
+    ServiceOverride m_override;
 };
 
 // One progress bar over building the heights and then the layers; the
@@ -95,16 +110,6 @@ bool recoverInterruptedSave(const String& folder, const String& mapName, const S
 
 } // namespace
 
-MapDocument* CurrentMapDocument()
-{
-    return g_current;
-}
-
-void SetCurrentMapDocument(MapDocument* document)
-{
-    g_current = document;
-}
-
 MapDocument::MapDocument(LightAndFog& lightAndFog, WaterSettings* water)
     : m_heightfield(std::make_unique<Heightfield>()), m_layers(std::make_unique<TextureLayers>()),
       m_lightAndFog(lightAndFog), m_water(water)
@@ -116,10 +121,7 @@ MapDocument::MapDocument(LightAndFog& lightAndFog, WaterSettings* water)
     layers().lightmap.setLightSource(m_lightAndFog.lightDirection, m_lightAndFog.ambient, m_lightAndFog.diffuse);
 }
 
-MapDocument::~MapDocument()
-{
-    if (g_current == this) g_current = nullptr;
-}
+MapDocument::~MapDocument() = default;
 
 void MapDocument::registerKeys()
 {
@@ -156,7 +158,7 @@ void MapDocument::registerKeys()
 
 bool MapDocument::NewMap(const NewMapParameters& params, String* error)
 {
-    CurrentDocumentScope current(this);
+    MapMaterialTextures textures(*this);
     m_mapName = params.name;
     m_lightAndFog.resetDefaults();
     if (m_water) m_water->resetDefaults();
@@ -174,7 +176,7 @@ bool MapDocument::NewMap(const NewMapParameters& params, String* error)
 bool MapDocument::Load(const char* path, String* error)
 {
     SystemSetStatusText("Loading Map");
-    CurrentDocumentScope current(this);
+    MapMaterialTextures textures(*this);
     String folder;
     String fileName;
     SplitPath(path, folder, fileName);
@@ -352,6 +354,12 @@ bool MapDocument::Save(const char* path, String* error)
     changeToMapFolder();
     SystemSetStatusText("Map Saved");
     return true;
+}
+
+void MapDocument::ReloadTextures()
+{
+    MapMaterialTextures textures(*this);
+    m_layers->reloadForMap();
 }
 
 bool MapDocument::ReloadHeightmap(String* error)

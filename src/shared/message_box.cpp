@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <string>
 
-namespace {
+#include "shared/services.h"
 
-MessagePresenter* g_presenter = nullptr;
+namespace {
 
 MessageAnswer defaultAnswer(MessageButtons buttons)
 {
@@ -23,19 +23,10 @@ MessageAnswer defaultAnswer(MessageButtons buttons)
 
 } // namespace
 
-void SetMessagePresenter(MessagePresenter* presenter)
-{
-    g_presenter = presenter;
-}
-
-MessagePresenter* GetMessagePresenter()
-{
-    return g_presenter;
-}
-
 MessageAnswer ShowMessageBox(const char* caption, const char* text, MessageIcon icon, MessageButtons buttons)
 {
-    if (g_presenter) return g_presenter->present(caption, text, icon, buttons);
+    if (MessagePresenter* presenter = ActiveServices().messages)
+        return presenter->present(caption, text, icon, buttons);
     std::fprintf(stderr, "%s: %s\n", caption ? caption : "", text ? text : "");
     return defaultAnswer(buttons);
 }

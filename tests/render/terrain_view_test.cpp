@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "render/terrain/gl_terrain_program.h"
 #include "render/terrain/gl_texture_uploader.h"
 #include "render/terrain/terrain_drawer.h"
+#include "shared/services.h"
 #include "terrain/heightfield.h"
 #include "terrain/lod/terrain_lod.h"
 #include "terrain/new_map_parameters.h"
@@ -66,8 +68,10 @@ protected:
     {
         GlContextTest::SetUpTestSuite();
         if (!s_window.context || !Caps().programs || !Caps().pbuffers) return;
-        SetTextureUploader(&s_uploader);
-        InstallGlTerrainProgram();
+        s_services = ActiveServices();
+        s_services.textureUploader = &s_uploader;
+        s_services.terrainPrograms = &s_programs;
+        s_inUse.emplace(s_services);
         s_field = new Heightfield();
         NewMapParameters params;
         params.size = 513;
@@ -90,8 +94,7 @@ protected:
         delete s_field;
         s_layers = nullptr;
         s_field = nullptr;
-        RemoveGlTerrainProgram();
-        SetTextureUploader(nullptr);
+        s_inUse.reset();
         GlContextTest::TearDownTestSuite();
     }
     void SetUp() override
@@ -226,6 +229,9 @@ protected:
     void expectNoHoles(const Frame& frame);
 
     static inline GlTextureUploader s_uploader;
+    static inline GlTerrainProgramFactory s_programs;
+    static inline Services s_services;
+    static inline std::optional<ServicesScope> s_inUse;
     static inline Heightfield* s_field = nullptr;
     static inline TextureLayers* s_layers = nullptr;
     RenderTarget m_target;
@@ -258,6 +264,25 @@ TEST_F(TerrainViewTest, OverheadPositionShowsTheMapSquareFromAbove)
     const uint8_t* east = frame.pixel(kWidth / 2 + 120, kHeight / 2 + 100);
     EXPECT_GT(west[0], west[2]);
     EXPECT_GT(east[2], east[0]);
+}
+
+// The frame's wireframe switch: the same triangles, drawn as their edges.
+TEST_F(TerrainViewTest, WireframeDrawsTheTrianglesAsLines)
+{
+    // Close to the ground, looking down: cells many pixels wide.
+    m_camera.position = {256.0f, s_field->height(256, 256) + 8.0f, 256.0f};
+    m_camera.LookAt({256.0f, s_field->height(256, 262), 262.0f}, {0.0f, 1.0f, 0.0f});
+    int filled = 0;
+    drawnTerrain(render(kGrey, nullptr), filled);
+    const int filledTriangles = polyCount;
+    SetPolygonFill(true);
+    int lines = 0;
+    const Frame frame = render(kGrey, "shading-wireframe.png");
+    SetPolygonFill(false);
+    drawnTerrain(frame, lines);
+    EXPECT_EQ(polyCount, filledTriangles);
+    EXPECT_GT(lines, filled / 20);
+    EXPECT_LT(lines, filled * 9 / 10);
 }
 
 // The lit picture divided by the unlit one is the lightmap at each pixel's
