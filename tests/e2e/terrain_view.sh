@@ -18,7 +18,8 @@ map="$work/Maps/disc.map"
 "$work/glebora" --batch paint-color "$map" FFFF0000 64 64 --radius 40 --softness 0 --times 4 >/dev/null
 printf 'map "%s"\nfirstTime 0\n' "$map" > "$work/Glebora.ini"
 
-(cd "$work" && timeout 120 ./glebora --frames 8 --screenshot view.png) > out.txt 2>&1 \
+# The splash picture covers the view for the first two seconds.
+(cd "$work" && timeout 120 ./glebora --frames 150 --screenshot view.png) > out.txt 2>&1 \
   || { cat out.txt; fail "the editor did not exit cleanly"; }
 shot="$work/view.png"
 [ -f "$shot" ] || fail "no screenshot"
