@@ -5,7 +5,8 @@
 // Real time per iteration is the whole frame (our work, Mesa's rasterising
 // and the swap): its rate is the frame rate. The counter our_ms is the
 // main thread's time in our own frame work: the visible area and level of
-// detail (when on) and handing the draw calls to the driver.
+// detail (when on) and handing the draw calls to the driver; lod_ms the
+// visible area and level of detail alone.
 #include <benchmark/benchmark.h>
 
 #include <GL/gl.h>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "camera/camera.h"
+#include "camera/lod_view.h"
 #include "map/scene_settings.h"
 #include "render/gl/gl_caps.h"
 #include "render/gl/gl_context.h"
@@ -30,6 +32,7 @@
 #include "render/terrain/terrain_drawer.h"
 #include "shared/services.h"
 #include "terrain/heightfield.h"
+#include "terrain/lod/terrain_lod.h"
 #include "terrain/new_map_parameters.h"
 #include "texturing/texture_layers.h"
 
@@ -137,11 +140,9 @@ void TerrainFrame(benchmark::State& state)
         state.SkipWithError("the Fuji heightmap is missing");
         return;
     }
-    const bool lod = state.range(1) != 0;
-    if (lod) {
-        state.SkipWithError("level of detail not drawn yet");
-        return;
-    }
+    TerrainLod& lod = map->field.lod();
+    lod.lodEnabled = state.range(1) != 0;
+    lod.SetLodDistance(TerrainLod::kDefaultSetting);
     SetMultisample(state.range(2) != 0);
     Camera camera;
     camera.SetProjection(kWidth, kHeight);
@@ -153,14 +154,20 @@ void TerrainFrame(benchmark::State& state)
     TerrainScene terrain;
     terrain.field = &map->field;
     terrain.layers = &map->layers;
+    terrain.lod = &lod;
 
     double ourSeconds = 0.0;
+    double lodSeconds = 0.0;
     long triangles = 0;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
         BeginFrame(false);
         ApplyProjection(camera);
         ApplyCamera(camera);
+        const auto start = std::chrono::steady_clock::now();
+        // The document's per-frame preparation: visible area, then blocks.
+        const auto lodStart = std::chrono::steady_clock::now();
+        lod.UpdateVisibleArea(LodViewOf(camera));
+        lodSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - lodStart).count();
         triangles = drawer.DrawTerrain(terrain);
         ourSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         SDL_GL_SwapWindow(rig.window.window);
@@ -169,8 +176,10 @@ void TerrainFrame(benchmark::State& state)
     const double frames = static_cast<double>(state.iterations());
     state.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
     state.counters["our_ms"] = ourSeconds * 1000.0 / frames;
+    state.counters["lod_ms"] = lodSeconds * 1000.0 / frames;
     state.counters["triangles"] = static_cast<double>(triangles);
     state.counters["samples"] = Caps().multisampleOn ? Caps().samples : 0;
+    lod.RestoreMorphedHeights();
 }
 
 } // namespace
@@ -180,14 +189,21 @@ void TerrainFrame(benchmark::State& state)
 BENCHMARK(TerrainFrame)
     ->Name("TerrainFrame/1280x800")
     ->ArgNames({"side", "lod", "msaa"})
-    ->ArgsProduct({{1025}, {0, 1}, {0, 1}})
-    ->Iterations(5)
+    ->ArgsProduct({{4097}, {1}, {0, 1}})
+    ->Iterations(30)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(TerrainFrame)
     ->Name("TerrainFrame/1280x800")
     ->ArgNames({"side", "lod", "msaa"})
-    ->ArgsProduct({{4097}, {0, 1}, {0, 1}})
+    ->ArgsProduct({{1025}, {0, 1}, {0, 1}})
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(TerrainFrame)
+    ->Name("TerrainFrame/1280x800")
+    ->ArgNames({"side", "lod", "msaa"})
+    ->ArgsProduct({{4097}, {0}, {0, 1}})
     ->Iterations(2)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

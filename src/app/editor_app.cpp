@@ -240,21 +240,15 @@ void EditorApp::drawMapScene()
     TextureLayers& layers = m_document->layers();
     // The program carries the fog option; a changed switch recomposes it.
     layers.setFog(fogEnabled);
-    Frustum& frustum = camera().frustum;
-    // Key "0" freezes the view volume for the inspection view.
-    const bool inspection = Input().keyToggle[static_cast<int>('0')];
-    if (!inspection) frustum.SaveCorners();
+    // The document prepared the level of detail for this view (or kept the
+    // last build, frozen, for the inspection view).
     TerrainScene scene;
     scene.field = &field;
     scene.layers = &layers;
+    scene.lod = &field.lod();
     scene.fog = fogEnabled;
     scene.showGrid = m_terrainDrawer->showGrid;
-    scene.inspection = inspection;
-    scene.savedFrustum = &frustum;
-    const TerrainLod& lod = field.lod();
-    scene.rows = lod.visibleRows();
-    scene.footprint = lod.footprint().data();
-    scene.footprintCount = static_cast<int>(lod.footprint().size());
+    scene.savedFrustum = &camera().frustum;
     triangleCount += m_terrainDrawer->DrawTerrain(scene);
 }
 

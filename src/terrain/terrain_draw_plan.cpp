@@ -1,5 +1,7 @@
 #include "terrain/terrain_draw_plan.h"
 
+#include "terrain/lod/terrain_lod.h"
+
 #include <algorithm>
 
 namespace {
@@ -45,4 +47,48 @@ BlockRange DecalBlocks(int spanStart, int spanEnd, int blockSize, int rectLeft, 
     // The right edge's block is the one holding the last cell left of it.
     range.last = std::min(spanEnd, FloorToBlock(std::max(rectLeft, rectRight - 1), blockSize));
     return range;
+}
+
+void PlanLodNode(const TerrainLod& lod, int node, TerrainDrawSink& sink)
+{
+    if (node < 0) return;
+    const LodNode& band = lod.node(node);
+    for (int index = band.visible ? band.firstSpan : -1; index >= 0; index = lod.span(index).next) {
+        const LodSpan& span = lod.span(index);
+        if (span.edges == 0) {
+            sink.lodArrays(false, span.firstVertex, span.vertexCount);
+            continue;
+        }
+        const int blocks = ((span.end - span.start) >> band.level) + 1;
+        for (int block = 0; block < blocks; ++block)
+            sink.lodArrays(true, span.firstVertex + block * span.vertexCount, span.vertexCount);
+    }
+    PlanLodNode(lod, band.child[0], sink);
+    PlanLodNode(lod, band.child[1], sink);
+}
+
+void PlanLodDecal(const TerrainLod& lod, int node, const GridRect& rect, TerrainDrawSink& sink)
+{
+    if (node < 0) return;
+    const LodNode& band = lod.node(node);
+    const int m = 1 << band.level;
+    // The band's rows top .. top + m - 1 against the rectangle's cell rows;
+    // columns are left to DecalBlocks, span by span.
+    const int lastRow = std::max(rect.top, rect.bottom - 1);
+    if (band.top > lastRow || band.top + m - 1 < rect.top) return;
+    for (int index = band.visible ? band.firstSpan : -1; index >= 0; index = lod.span(index).next) {
+        const LodSpan& span = lod.span(index);
+        const BlockRange blocks = DecalBlocks(span.start, span.end, m, rect.left, rect.right);
+        if (blocks.empty()) continue;
+        const int skipped = (blocks.first - span.start) / m;
+        const int drawn = (blocks.last - blocks.first) / m + 1;
+        if (span.edges == 0) {
+            sink.lodArrays(false, span.firstVertex + 2 * skipped, 2 * drawn + 2);
+            continue;
+        }
+        for (int block = skipped; block < skipped + drawn; ++block)
+            sink.lodArrays(true, span.firstVertex + block * span.vertexCount, span.vertexCount);
+    }
+    PlanLodDecal(lod, band.child[0], rect, sink);
+    PlanLodDecal(lod, band.child[1], rect, sink);
 }

@@ -11,6 +11,8 @@
 
 #include "shared/grid_rect.h"
 
+class TerrainLod;
+
 // The visible cells of one row, inclusive; right < left when none.
 struct RowSpan {
     int left = 0;
@@ -30,6 +32,9 @@ public:
     // One full-resolution strip over cells first..last of row `row`
     // (vertices of rows row and row + 1, columns first..last + 1).
     virtual void rowStrip(int row, int first, int last) = 0;
+    // One draw of the level-of-detail vertices: a triangle fan (else a
+    // strip) of count vertices from first.
+    virtual void lodArrays(bool fan, int first, int count) = 0;
 };
 
 // Triangles of a row strip over cells first..last.
@@ -59,3 +64,14 @@ struct BlockRange {
     bool empty() const { return last < first; }
 };
 BlockRange DecalBlocks(int spanStart, int spanEnd, int blockSize, int rectLeft, int rectRight);
+
+// Every span of a patch tree from node down: each strip span as one strip,
+// each fan span as one fan per block, the node's spans before its upper
+// and then its lower half. A node without spans of its own (a band split
+// without testing) still has its children drawn.
+void PlanLodNode(const TerrainLod& lod, int node, TerrainDrawSink& sink);
+
+// The same, only through the nodes whose rows and columns meet the
+// rectangle of vertices, and of each span only the blocks DecalBlocks
+// picks: fans one by one, a strip from its first such block.
+void PlanLodDecal(const TerrainLod& lod, int node, const GridRect& rect, TerrainDrawSink& sink);

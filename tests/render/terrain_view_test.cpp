@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "camera/camera.h"
+#include "camera/lod_view.h"
 #include "gl_context_fixture.h"
 #include "map/scene_settings.h"
 #include "render/gl/render_target.h"
@@ -25,6 +26,7 @@
 #include "render/terrain/terrain_drawer.h"
 #include "shared/services.h"
 #include "terrain/heightfield.h"
+#include "terrain/lod/terrain_lod.h"
 #include "terrain/new_map_parameters.h"
 #include "texturing/texture_layers.h"
 
@@ -32,6 +34,11 @@ namespace {
 
 constexpr int kWidth = 640;
 constexpr int kHeight = 480;
+
+// How the view's geometry is made: every cell, or through the level of
+// detail's visible area at full resolution or with its blocks.
+// Frozen keeps the last build (the inspection view).
+enum class Geometry { EveryCell, FullResolution, LevelOfDetail, Frozen };
 
 struct Frame {
     std::vector<uint8_t> rgb; // rows bottom to top, as GL reads them
@@ -120,9 +127,17 @@ protected:
         }
     }
 
-    Frame render(const float clear[3], const char* shotName)
+    Frame render(const float clear[3], const char* shotName, Geometry geometry = Geometry::EveryCell)
     {
         Frame frame;
+        TerrainLod& lod = s_field->lod();
+        if (geometry != Geometry::EveryCell && geometry != Geometry::Frozen) {
+            lod.flags &= ~TerrainLod::kFlagFrozen;
+            lod.lodEnabled = geometry == Geometry::LevelOfDetail;
+            lod.SetLodDistance(TerrainLod::kDefaultSetting);
+            m_camera.frustum.SaveCorners();
+            lod.UpdateVisibleArea(LodViewOf(m_camera));
+        }
         // The scene's state names the window's back buffer: set before the
         // off-screen target is bound.
         LightAndFog scene;
@@ -136,7 +151,11 @@ protected:
         TerrainScene terrain;
         terrain.field = s_field;
         terrain.layers = s_layers;
+        if (geometry != Geometry::EveryCell) terrain.lod = &lod;
+        terrain.savedFrustum = &m_camera.frustum;
         polyCount = m_drawer.DrawTerrain(terrain);
+        // Geomorphed heights stay in the vertex copy until the next build.
+        if (geometry != Geometry::LevelOfDetail) lod.RestoreMorphedHeights();
         glGetDoublev(GL_PROJECTION_MATRIX, frame.projection);
         glGetDoublev(GL_MODELVIEW_MATRIX, frame.modelView);
         glGetIntegerv(GL_VIEWPORT, frame.viewport);
@@ -206,6 +225,8 @@ protected:
         EXPECT_NEAR(drawn.top, expected.top, 3);
         EXPECT_GT(pixels, static_cast<int>(leastShare * kWidth * kHeight));
     }
+
+    void expectNoHoles(const Frame& frame);
 
     static inline GlTextureUploader s_uploader;
     static inline GlTerrainProgramFactory s_programs;
@@ -306,12 +327,110 @@ TEST_F(TerrainViewTest, ShadingFollowsTheLightmap)
 }
 
 // From a low oblique camera over a contrasting clear colour, every column
-// of the view is terrain from its bottom up to the skyline.
+// of the view is terrain from its bottom up to the skyline, at full
+// resolution and with the blocks of the level of detail.
 TEST_F(TerrainViewTest, NoBackgroundShowsThroughTheTerrain)
 {
     m_camera.position = {60.0f, s_field->height(60, 60) + 12.0f, 60.0f};
     m_camera.LookAt({300.0f, s_field->height(300, 300), 300.0f}, {0.0f, 1.0f, 0.0f});
-    Frame frame = render(kMagenta, "shading-crack.png");
+    expectNoHoles(render(kMagenta, "shading-crack.png"));
+    expectNoHoles(render(kMagenta, "shading-crack-lod.png", Geometry::LevelOfDetail));
+    EXPECT_LT(polyCount, 2 * 512 * 512 / 4);
+    // Looking along the slope from the summit down.
+    m_camera.position = {300.0f, s_field->height(300, 200) + 6.0f, 200.0f};
+    m_camera.LookAt({100.0f, s_field->height(100, 450), 450.0f}, {0.0f, 1.0f, 0.0f});
+    expectNoHoles(render(kMagenta, "shading-crack-lod2.png", Geometry::LevelOfDetail));
+}
+
+// The level of detail draws the picture of full resolution, up to the far
+// blocks' coarser shape: the same ground covered, nearly the same colours
+// in every 8 x 8 square of it.
+TEST_F(TerrainViewTest, LevelOfDetailLooksLikeFullResolution)
+{
+    for (bool overhead : {false, true}) {
+        SCOPED_TRACE(overhead ? "overhead" : "home");
+        if (overhead)
+            m_camera.OverheadPosition(TerrainForCamera(s_field, 3900.0f));
+        else
+            m_camera.HomePosition(TerrainForCamera(s_field, 3900.0f));
+        Frame full =
+            render(kGrey, overhead ? "shading-overhead-full.png" : "shading-home-full.png", Geometry::FullResolution);
+        const int fullTriangles = polyCount;
+        Frame lod =
+            render(kGrey, overhead ? "shading-overhead-lod.png" : "shading-home-lod.png", Geometry::LevelOfDetail);
+        EXPECT_LT(polyCount, fullTriangles / 2);
+        int fullPixels = 0, lodPixels = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                fullPixels += full.terrain(x, y);
+                lodPixels += lod.terrain(x, y);
+            }
+        EXPECT_NEAR(lodPixels, fullPixels, fullPixels / 100);
+        // Coarse blocks move the lightmap's fine relief by a pixel or two on
+        // screen; the colours of each 8 x 8 square of ground stay.
+        int squares = 0, farOff = 0;
+        double difference = 0.0;
+        for (int y0 = 0; y0 + 8 <= kHeight; y0 += 8)
+            for (int x0 = 0; x0 + 8 <= kWidth; x0 += 8) {
+                double sums[2][3] = {};
+                bool ground = true;
+                for (int y = y0; y < y0 + 8 && ground; ++y)
+                    for (int x = x0; x < x0 + 8 && ground; ++x) {
+                        ground = full.terrain(x, y) && lod.terrain(x, y);
+                        for (int c = 0; c < 3; ++c) {
+                            sums[0][c] += full.pixel(x, y)[c];
+                            sums[1][c] += lod.pixel(x, y)[c];
+                        }
+                    }
+                if (!ground) continue;
+                ++squares;
+                double worst = 0.0;
+                for (int c = 0; c < 3; ++c) {
+                    const double d = std::abs(sums[0][c] - sums[1][c]) / 64.0;
+                    difference += d;
+                    worst = std::max(worst, d);
+                }
+                farOff += worst > 25.0;
+            }
+        ASSERT_GT(squares, 100);
+        // From the home position the whole map is far and drawn with coarse
+        // blocks seen at a low angle, where a block's coarse shape shows most.
+        EXPECT_LT(difference / (3.0 * squares), overhead ? 3.0 : 6.0);
+        EXPECT_LT(farOff, overhead ? squares / 50 : squares / 10);
+    }
+}
+
+// Frozen, the last build is drawn from wherever the camera went, with its
+// footprint outlined in black over everything and its view volume.
+TEST_F(TerrainViewTest, InspectionViewShowsTheFrozenBuild)
+{
+    // A short view inside the map, so its footprint lies on the map.
+    m_camera.frustum.farDistance = 200.0f;
+    m_camera.SetProjection(kWidth, kHeight);
+    m_camera.position = {256.0f, s_field->height(256, 100) + 30.0f, 100.0f};
+    m_camera.LookAt({256.0f, s_field->height(256, 250), 250.0f}, {0.0f, 1.0f, 0.0f});
+    render(kGrey, nullptr, Geometry::LevelOfDetail);
+    const int built = polyCount;
+    ASSERT_GE(s_field->lod().footprint().size(), 3u);
+    s_field->lod().flags |= TerrainLod::kFlagFrozen;
+    m_camera.frustum.farDistance = 3900.0f;
+    m_camera.SetProjection(kWidth, kHeight);
+    m_camera.OverheadPosition(TerrainForCamera(s_field, 3900.0f));
+    Frame frame = render(kGrey, "shading-inspection.png", Geometry::Frozen);
+    s_field->lod().flags &= ~TerrainLod::kFlagFrozen;
+    s_field->lod().RestoreMorphedHeights();
+    EXPECT_EQ(polyCount, built);
+    int outline = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const uint8_t* p = frame.pixel(x, y);
+            outline += p[0] == 0 && p[1] == 0 && p[2] == 0;
+        }
+    EXPECT_GT(outline, 200);
+}
+
+void TerrainViewTest::expectNoHoles(const Frame& frame)
+{
     int holes = 0;
     int terrainColumns = 0;
     for (int x = 0; x < kWidth; ++x) {

@@ -11,14 +11,23 @@
 #include "render/scene/camera_gl.h"
 #include "render/scene/scene_state.h"
 #include "terrain/heightfield.h"
+#include "terrain/lod/terrain_lod.h"
 #include "texturing/texture_layers.h"
 
 namespace {
 
-// Row strips over the heightfield's own vertex array.
-class RowStripDrawer final : public TerrainDrawSink {
+// Draw calls: row strips over the heightfield's own vertex array, or
+// ranges of the level-of-detail vertices, whichever array is current.
+class GlDrawSink final : public TerrainDrawSink {
 public:
-    RowStripDrawer(int samples, std::vector<unsigned int>& indices) : m_samples(samples), m_indices(indices) {}
+    GlDrawSink(int samples, std::vector<unsigned int>& indices) : m_samples(samples), m_indices(indices) {}
+
+    void lodArrays(bool fan, int first, int count) override
+    {
+        if (count < 3) return;
+        glDrawArrays(fan ? GL_TRIANGLE_FAN : GL_TRIANGLE_STRIP, first, count);
+        triangles += count - 2;
+    }
 
     void rowStrip(int row, int first, int last) override
     {
@@ -53,13 +62,13 @@ void ObjectLinearPlanes(const float s[4], const float t[4])
     glEnable(GL_TEXTURE_GEN_T);
 }
 
-void VertexArrayFrom(const Heightfield& field)
+void VertexArrayFrom(const Vec3* vertices)
 {
     glEnableClientState(GL_VERTEX_ARRAY);
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     glDisableClientState(GL_NORMAL_ARRAY);
     glDisableClientState(GL_COLOR_ARRAY);
-    glVertexPointer(3, GL_FLOAT, 0, field.vertices());
+    glVertexPointer(3, GL_FLOAT, 0, vertices);
 }
 
 // A unit box from (-0.5, 0, -0.5) to (0.5, 1, 0.5).
@@ -79,10 +88,27 @@ void DrawUnitBox()
 
 TerrainDrawer::TerrainDrawer(ResourceCache* cache) : m_cache(cache) {}
 
+bool TerrainDrawer::lodGeometry(const TerrainScene& scene) const
+{
+    return scene.lod && scene.lod->lodEnabled;
+}
+
+bool TerrainDrawer::pointAtVertices(const TerrainScene& scene)
+{
+    if (lodGeometry(scene)) {
+        if (scene.lod->vertices().empty()) return false;
+        VertexArrayFrom(scene.lod->vertices().data());
+    } else {
+        VertexArrayFrom(scene.field->vertices());
+    }
+    return true;
+}
+
 VisibleRows TerrainDrawer::visibleRows(const TerrainScene& scene)
 {
-    if (scene.rows.spans) return scene.rows;
     const int cells = scene.field->cells();
+    if (scene.lod) return scene.lod->visibleRows();
+    if (scene.rows.spans) return scene.rows;
     if (static_cast<int>(m_everyRow.size()) != cells) m_everyRow.assign(static_cast<size_t>(cells), {0, cells - 1});
     return VisibleRows{m_everyRow.data(), 0, cells - 1};
 }
@@ -90,9 +116,16 @@ VisibleRows TerrainDrawer::visibleRows(const TerrainScene& scene)
 int TerrainDrawer::DrawRows(const TerrainScene& scene, int left, int top)
 {
     const Heightfield& field = *scene.field;
-    RowStripDrawer strips(field.size(), m_indices);
+    GlDrawSink strips(field.size(), m_indices);
     PlanPatchRows(visibleRows(scene), field.cells(), left, top, field.patchCells(), strips);
     return strips.triangles;
+}
+
+int TerrainDrawer::DrawLodNode(const TerrainScene& scene, int node)
+{
+    GlDrawSink draws(scene.field->size(), m_indices);
+    PlanLodNode(*scene.lod, node, draws);
+    return draws.triangles;
 }
 
 int TerrainDrawer::drawPatches(const TerrainScene& scene, bool bindTextures)
@@ -100,10 +133,15 @@ int TerrainDrawer::drawPatches(const TerrainScene& scene, bool bindTextures)
     const Heightfield& field = *scene.field;
     const int perSide = 1 << field.divisions;
     const int patchCells = field.patchCells();
+    const bool lod = lodGeometry(scene);
     int triangles = 0;
     for (int patch = 0; patch < perSide * perSide; ++patch) {
         if (bindTextures) scene.layers->bindPatch(patch);
-        triangles += DrawRows(scene, patchCells * (patch % perSide), patchCells * (patch / perSide));
+        if (lod) {
+            if (patch < scene.lod->patchCount()) triangles += DrawLodNode(scene, scene.lod->patchRoot(patch));
+        } else {
+            triangles += DrawRows(scene, patchCells * (patch % perSide), patchCells * (patch / perSide));
+        }
     }
     return triangles;
 }
@@ -113,7 +151,7 @@ int TerrainDrawer::DrawTerrain(const TerrainScene& scene)
     if (!scene.field || scene.field->empty() || !scene.layers) return 0;
     TextureLayers& layers = *scene.layers;
     ApplyFogSwitch(scene.fog);
-    VertexArrayFrom(*scene.field);
+    if (!pointAtVertices(scene)) return 0;
     glDisable(GL_LIGHTING);
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     int triangles = 0;
@@ -122,7 +160,8 @@ int TerrainDrawer::DrawTerrain(const TerrainScene& scene)
         triangles += drawPatches(scene, true);
         layers.endPass();
     }
-    if (scene.inspection) DrawFootprint(scene);
+    const bool frozen = scene.lod && (scene.lod->flags & TerrainLod::kFlagFrozen) != 0;
+    if (scene.inspection || frozen) DrawFootprint(scene);
     glDisableClientState(GL_VERTEX_ARRAY);
     glDisable(GL_LIGHTING);
     if (scene.showGrid) triangles += DrawGrid(scene);
@@ -139,7 +178,7 @@ int TerrainDrawer::DrawGrid(const TerrainScene& scene)
     if (!m_grid || !m_grid->isValid()) return 0;
     ApplyFogSwitch(scene.fog);
     glDisable(GL_LIGHTING);
-    VertexArrayFrom(*scene.field);
+    if (!pointAtVertices(scene)) return 0;
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -172,7 +211,7 @@ int TerrainDrawer::DrawDecal(const TerrainScene& scene, GlTexture& texture, floa
     const float s[4] = {1.0f / size, 0.0f, 0.0f, -(x - radius) / size};
     const float t[4] = {0.0f, 0.0f, 1.0f / size, -(z - radius) / size};
     ObjectLinearPlanes(s, t);
-    VertexArrayFrom(*scene.field);
+    const bool drawable = pointAtVertices(scene);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glEnable(GL_TEXTURE_2D);
@@ -184,8 +223,13 @@ int TerrainDrawer::DrawDecal(const TerrainScene& scene, GlTexture& texture, floa
     // before they become cells.
     using grid_rect_detail::toInt;
     const GridRect rect = {toInt(x - radius), toInt(z - radius), toInt(x + radius + 0.99f), toInt(z + radius + 0.99f)};
-    RowStripDrawer strips(scene.field->size(), m_indices);
-    PlanRectRows(visibleRows(scene), scene.field->cells(), rect, strips);
+    GlDrawSink strips(scene.field->size(), m_indices);
+    if (drawable && lodGeometry(scene)) {
+        for (int patch = 0; patch < scene.lod->patchCount(); ++patch)
+            PlanLodDecal(*scene.lod, scene.lod->patchRoot(patch), rect, strips);
+    } else if (drawable) {
+        PlanRectRows(visibleRows(scene), scene.field->cells(), rect, strips);
+    }
 
     glDisable(GL_POLYGON_OFFSET_FILL);
     glDisable(GL_TEXTURE_GEN_S);
@@ -203,10 +247,16 @@ void TerrainDrawer::DrawFootprint(const TerrainScene& scene)
 {
     if (!scene.field) return;
     const float height = scene.field->heightScale;
+    const Vec3* footprint = scene.footprint;
+    int count = scene.footprintCount;
+    if (scene.lod) {
+        footprint = scene.lod->footprint().data();
+        count = static_cast<int>(scene.lod->footprint().size());
+    }
     glDisable(GL_TEXTURE_2D);
     glColor4f(1.0f, 1.0f, 0.0f, 1.0f);
-    for (int i = 0; i < scene.footprintCount; ++i) {
-        const Vec3& point = scene.footprint[i];
+    for (int i = 0; i < count; ++i) {
+        const Vec3& point = footprint[i];
         glPushMatrix();
         glTranslatef(point.x, point.y, point.z);
         glScalef(0.05f, height, 0.05f);
@@ -214,13 +264,13 @@ void TerrainDrawer::DrawFootprint(const TerrainScene& scene)
         glPopMatrix();
     }
     if (scene.savedFrustum) DrawFrustumVolume(*scene.savedFrustum, scene.fog);
-    if (scene.footprintCount >= 2) {
+    if (count >= 2) {
         glDisable(GL_TEXTURE_2D);
         glDepthFunc(GL_ALWAYS);
         glColor4f(0.0f, 0.0f, 0.0f, 1.0f);
         glBegin(GL_LINE_LOOP);
-        for (int i = 0; i < scene.footprintCount; ++i)
-            glVertex3f(scene.footprint[i].x, 0.0f, scene.footprint[i].z);
+        for (int i = 0; i < count; ++i)
+            glVertex3f(footprint[i].x, 0.0f, footprint[i].z);
         glEnd();
         glDepthFunc(GL_LEQUAL);
     }

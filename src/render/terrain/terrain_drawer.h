@@ -2,9 +2,10 @@
 // under the brush and the inspection view of the visible area.
 //
 // The texturing passes come from the layers (TextureLayers::passCount,
-// beginPass, bindPatch, endPass); the geometry from the heightfield's
-// vertex array, one strip per visible row of each patch, every patch
-// drawing its own cells only. Which cells are drawn is decided by the
+// beginPass, bindPatch, endPass); the geometry either from the level of
+// detail's vertices (its patch trees walked patch by patch) or, with level
+// of detail off, from the heightfield's vertex array, one strip per visible
+// row of each patch, every patch drawing its own cells only. Which cells are drawn is decided by the
 // plans of terrain/terrain_draw_plan.h, so the counts the tests record are
 // the calls made here. Every Draw returns the triangles it drew, which the
 // frame adds to its poly count.
@@ -20,6 +21,7 @@
 
 class GlTexture;
 class Heightfield;
+class TerrainLod;
 class ResourceCache;
 class TextureLayers;
 struct Frustum;
@@ -28,12 +30,17 @@ struct Frustum;
 struct TerrainScene {
     const Heightfield* field = nullptr;
     TextureLayers* layers = nullptr;
-    // The visible cells; all of them when spans is null.
+    // The last level-of-detail build: its geometry when lodEnabled, its
+    // visible rows and footprint either way. Without one every cell is
+    // drawn at full resolution.
+    const TerrainLod* lod = nullptr;
+    // The visible cells when no lod is given; all of them when spans is null.
     VisibleRows rows;
     bool fog = false;
     bool showGrid = false;
-    // The inspection view: the footprint polygon (ground-plane points) and
-    // the view volume saved when the visible area was last computed.
+    // The inspection view (also whenever the lod is frozen): the footprint
+    // polygon (ground-plane points; the lod's when given) and the view
+    // volume saved when the visible area was last computed.
     bool inspection = false;
     const Vec3* footprint = nullptr;
     int footprintCount = 0;
@@ -52,6 +59,8 @@ public:
     int DrawTerrain(const TerrainScene& scene);
     // The visible full-resolution rows of the patch at (left, top).
     int DrawRows(const TerrainScene& scene, int left, int top);
+    // The spans of a patch-tree node and of all its children.
+    int DrawLodNode(const TerrainScene& scene, int node);
     // The grid overlay: the grid texture repeated once per cell.
     int DrawGrid(const TerrainScene& scene);
     // texture projected onto the square [x - radius, x + radius] x
@@ -66,6 +75,9 @@ public:
 
 private:
     VisibleRows visibleRows(const TerrainScene& scene);
+    bool lodGeometry(const TerrainScene& scene) const;
+    // Vertex array of the geometry drawn; false when there is none.
+    bool pointAtVertices(const TerrainScene& scene);
     int drawPatches(const TerrainScene& scene, bool bindTextures);
 
     ResourceCache* m_cache;
