@@ -2,8 +2,10 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "app/file_commands.h"
+#include "app/screenshot.h"
 #include "app/shell.h"
 #include "camera/camera.h"
 #include "camera/cursor_pick.h"
@@ -17,6 +19,7 @@
 #include "render/gl/gl_caps.h"
 #include "render/gl/render_target.h"
 #include "render/gl/resource_cache.h"
+#include "render/scene/brush_cursor.h"
 #include "render/scene/gl_scene_drawer.h"
 #include "render/scene/scene_state.h"
 #include "render/scene/splash.h"
@@ -24,6 +27,7 @@
 #include "shared/input_state.h"
 #include "shared/message_box.h"
 #include "shared/program_folder.h"
+#include "shared/status_text.h"
 #include "terrain/heightfield.h"
 #include "texturing/texture_layers.h"
 #include "tools/tool_controller.h"
@@ -36,7 +40,25 @@ namespace {
 
 constexpr const char* kKeyControlsPicture = "data//textures//keyControls.png";
 
-}  // namespace
+// The Help pages ship in the program folder's "Help" folder, so they open
+// without a network.
+void OpenHelpPage(const char* page)
+{
+    const std::string path = std::string(ProgramFolder().c_str()) + "Help/" + page;
+    switch (OpenLocalFile(path.c_str())) {
+    case OpenResult::Opened:
+        SystemSetStatusText(("Opened " + path).c_str());
+        break;
+    case OpenResult::NoOpener:
+        SystemSetStatusText(("No program to open pages is installed (xdg-open); the page is " + path).c_str());
+        break;
+    case OpenResult::Failed:
+        SystemSetStatusText(("Could not open " + path).c_str());
+        break;
+    }
+}
+
+} // namespace
 
 EditorApp::EditorApp()
     : m_cache(std::make_unique<ResourceCache>()), m_fileCommands(std::make_unique<FileCommands>(*this))
@@ -83,7 +105,10 @@ void EditorApp::createToolController()
     if (!m_toolController) m_toolController = std::make_unique<ToolController>(m_settings, camera());
 }
 
-bool EditorApp::canClose() { return !m_toolController || m_toolController->canClose(); }
+bool EditorApp::canClose()
+{
+    return !m_toolController || m_toolController->canClose();
+}
 
 bool EditorApp::init()
 {
@@ -142,8 +167,10 @@ void EditorApp::update()
         Commands().setChecked(cmd::AntiAliasing, Caps().multisampleOn);
     }
     if (m_document) updateMapFrame(terrain);
+    updateTools();
     if (showStatistics) {
-        for (int i = 0; i < 3; ++i) statsPickedPoint[i] = pickedPoint[i];
+        for (int i = 0; i < 3; ++i)
+            statsPickedPoint[i] = pickedPoint[i];
     }
 }
 
@@ -154,10 +181,9 @@ void EditorApp::updateMapFrame(const CameraTerrain& terrain)
     Camera& cam = camera();
     const Heightfield& field = m_document->heightfield();
     CursorPick pick;
-    const bool inView = input.mouseX >= 0 && input.mouseY >= 0 && input.mouseX < viewWidth() &&
-                        input.mouseY < viewHeight();
-    if (inView)
-        pick = PickUnderCursor(field, cam, static_cast<float>(input.mouseX), static_cast<float>(input.mouseY));
+    const bool inView =
+        input.mouseX >= 0 && input.mouseY >= 0 && input.mouseX < viewWidth() && input.mouseY < viewHeight();
+    if (inView) pick = PickUnderCursor(field, cam, static_cast<float>(input.mouseX), static_cast<float>(input.mouseY));
     pickedPoint[0] = pick.point.x;
     pickedPoint[1] = pick.point.y;
     pickedPoint[2] = pick.point.z;
@@ -166,18 +192,48 @@ void EditorApp::updateMapFrame(const CameraTerrain& terrain)
     if (!input.anyButtonDown()) cam.focusPoint = FocusPointFor(pick, field.size());
 
     m_cameraPresets.RunRequests(cam, input.keyDown[vk::Home], terrain);
+    runDeferredActions();
+    // A map's first frame places the camera; the tools start with the next.
     if (!started) {
         cam.HomePosition(terrain);
         started = true;
+        m_skipToolFrame = true;
     }
-    // The tools' per-frame work follows here.
+}
+
+void EditorApp::updateTools()
+{
+    if (!m_toolController) return;
+    const InputState& input = Input();
+    ToolFrame frame;
+    frame.dt = Timer().frameTime();
+    frame.fps = Timer().frameRate();
+    frame.pick.point = {pickedPoint[0], pickedPoint[1], pickedPoint[2]};
+    frame.pick.onTerrain = m_document && cursorOnTerrain;
+    frame.mouseInView = input.mouseInView;
+    if (!m_skipToolFrame) m_toolController->update(Input(), frame);
+    m_skipToolFrame = false;
+    Commands().setChecked(cmd::HideWindows, m_toolController->windowsHidden);
+}
+
+void EditorApp::runDeferredActions()
+{
+    for (int i = 0; i < kDeferredActionCount; ++i) {
+        if (!deferredActions[i]) continue;
+        deferredActions[i] = false;
+        if (deferredActionHandlers[i]) deferredActionHandlers[i]();
+    }
+}
+
+void EditorApp::drawBrushCursor()
+{
+    if (m_toolController && m_document) DrawBrushCursor(m_toolController->cursorView(), m_document->heightfield());
 }
 
 CameraTerrain EditorApp::cameraTerrain()
 {
     // The fog end is the far distance less 100, whatever a map file says.
-    return TerrainForCamera(m_document ? &m_document->heightfield() : nullptr,
-                            camera().frustum.farDistance - 100.0f);
+    return TerrainForCamera(m_document ? &m_document->heightfield() : nullptr, camera().frustum.farDistance - 100.0f);
 }
 
 void EditorApp::render()
@@ -187,6 +243,7 @@ void EditorApp::render()
     pulse = static_cast<float>((std::sin(Timer().secondsSinceStart() * 1000.0 * 0.017453292519943295) + 1.0) * 0.5);
     // The map's scene (water, sky, terrain, objects, brush) is drawn here
     // once map documents exist. The overlays do not need a map.
+    drawBrushCursor();
     if (Shell().keyControlsShown) drawKeyControls();
     GlApp::render();
     if (m_splash) m_splash->draw(viewWidth(), viewHeight());
@@ -238,12 +295,20 @@ void EditorApp::bindCommands()
     });
     commands.setChecked(cmd::ShowStats, showStatistics);
     commands.bind(cmd::KeyControls, [](int) { Shell().keyControlsShown = !Shell().keyControlsShown; });
+    commands.bind(cmd::Screenshot, [this](int) { TakeScreenshot(*this); });
+    commands.bind(cmd::Manual, [](int) { OpenHelpPage("Manual.html"); });
+    commands.bind(cmd::WebSite, [](int) { OpenHelpPage("Glebora.html"); });
+    if (ToolController* tools = m_toolController.get()) {
+        commands.bind(cmd::HideWindows, [tools](int id) {
+            tools->toggleWindowsHidden();
+            Commands().setChecked(id, tools->windowsHidden);
+        });
+    }
     commands.bind(cmd::VideoDriver, [](int) {
         char text[1024];
         DescribeDriver(text, sizeof text);
         ShowMessageBox("Video Driver", text, MessageIcon::Information);
     });
-
 }
 
 void EditorApp::showSplash()
@@ -258,9 +323,15 @@ void EditorApp::showSplash()
     if (MainWindow* window = GetMainWindow()) window->swapBuffers();
 }
 
-void EditorApp::hideSplash() { m_splash.reset(); }
+void EditorApp::hideSplash()
+{
+    m_splash.reset();
+}
 
-bool EditorApp::splashShown() const { return m_splash != nullptr; }
+bool EditorApp::splashShown() const
+{
+    return m_splash != nullptr;
+}
 
 std::unique_ptr<MapDocument> EditorApp::makeDocument()
 {
@@ -293,8 +364,7 @@ void EditorApp::clearUndoHistory()
     if (!m_toolController) return;
     Heightfield* field = m_document ? &m_document->heightfield() : nullptr;
     TextureLayers* layers = m_document ? &m_document->layers() : nullptr;
-    m_toolController->undoStack.setTerrain(field, layers);
-    m_toolController->brushes.setTarget(field, layers, &m_toolController->undoStack);
+    m_toolController->setMap(field, layers);
 }
 
 void EditorApp::setSmoothTextures(bool smooth)

@@ -13,6 +13,7 @@
 // (scene state, overlays, GlApp's closing state, splash).
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "app/gl_app.h"
@@ -97,6 +98,12 @@ public:
     CameraTerrain cameraTerrain();
     CameraPresets& cameraPresets() { return m_cameraPresets; }
 
+    // Requests the tool windows and dialogs make for the next frame: the
+    // frame runs each set flag's handler, in flag order, and clears it.
+    static constexpr int kDeferredActionCount = 6;
+    bool deferredActions[kDeferredActionCount] = {};
+    std::function<void()> deferredActionHandlers[kDeferredActionCount];
+
     // The two render targets image filtering uses (created by init).
     RenderTarget* blurTarget(int index) { return index >= 0 && index < 2 ? m_blurTargets[index].get() : nullptr; }
 
@@ -104,6 +111,10 @@ private:
     // The frame's map steps: the pick under the cursor and the camera's
     // focus, the preset requests, the home position on a map's first frame.
     void updateMapFrame(const CameraTerrain& terrain);
+    void runDeferredActions();
+    // The tool controller's frame: brushes, history keys, Caps Lock.
+    void updateTools();
+    void drawBrushCursor();
 
     // Declared in order of creation; destroyed in reverse.
     std::unique_ptr<ResourceCache> m_cache;
@@ -131,4 +142,5 @@ private:
     float pickedPoint[3] = {-1.0f, -1.0f, -1.0f};
     bool cursorOnTerrain = false;
     bool multisampleChangeRequested = false;
+    bool m_skipToolFrame = false;
 };

@@ -17,10 +17,6 @@ const char* const kTerraformToolNames[kTerraformToolCount + 1] = {"raise", "lowe
 
 namespace {
 
-// Live relighting stops for the rest of a stroke once one update takes this
-// long: the brush must keep up with the mouse.
-constexpr float kLiveLightmapSeconds = 0.08f;
-
 GridRect unite(const GridRect& a, const GridRect& b)
 {
     if (a.empty()) return b;
@@ -192,6 +188,7 @@ void BrushController::applyTerraform(Vec3 p, float amount)
 
 void BrushController::markDirty(GridRect changed)
 {
+    if (!m_layers) return;
     m_dirty = unite(m_dirty, m_layers->lightmap.AffectedBy(changed));
 }
 
@@ -205,7 +202,7 @@ void BrushController::refreshLightmap(bool withShadows, bool clear)
 void BrushController::refreshLightmapLive()
 {
     if (m_stroke != Stroke::Terraform || m_tool == TerraformTool::Ramp) return;
-    if (m_liveSeconds >= kLiveLightmapSeconds) return;
+    if (m_liveSeconds >= liveLightmapBudget) return;
     refreshLightmap(false, false);
     m_liveSeconds = m_layers->lightmap.lastUpdateSeconds;
 }
@@ -225,10 +222,10 @@ void BrushController::layRamp()
     markDirty(clampRect(spanRect(m_rampStart, m_brushPoint, m_brush.radius + 1.0f), n - 1, 0));
 }
 
-void BrushController::endTerraform()
+void BrushController::endTerraform(bool withRamp)
 {
     if (m_stroke != Stroke::Terraform) return;
-    if (m_tool == TerraformTool::Ramp) layRamp();
+    if (m_tool == TerraformTool::Ramp && withRamp) layRamp();
     if (m_tool == TerraformTool::Push) ResetPush(m_push);
     refreshLightmap(true, true);
     m_liveSeconds = 0.0f;

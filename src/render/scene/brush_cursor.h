@@ -1,0 +1,16 @@
+// The brush cursor in the 3D view: what the tool controller decided to show
+// (ToolController::cursorView), drawn over the terrain in world units
+// (x column, z row, y height).
+//
+// The circle follows the ground: a loop of line segments at the terrain's
+// height under each point, lifted a little so the ground does not hide it.
+// The vertex sphere and the ramp guide are drawn as the tools describe
+// them. Needs a current context; leaves lighting off, texturing on, depth
+// writes on, white, line width 3.
+#pragma once
+
+#include "tools/tool_controller.h"
+
+class Heightfield;
+
+void DrawBrushCursor(const ToolController::CursorView& view, const Heightfield& field);
