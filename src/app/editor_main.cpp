@@ -7,11 +7,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
 #include <unistd.h>
+#include <vector>
 
-#include "app/editor_app.h"
 #include "app/command_line.h"
+#include "app/editor_app.h"
 #include "app/file_commands.h"
 #include "app/shell.h"
 #include "app/version.h"
@@ -29,6 +29,7 @@
 #include "shared/program_folder.h"
 #include "shared/status_text.h"
 #include "tools/brush_controller.h"
+#include "tools/tool_controller.h"
 #include "ui/main_menu_bar.h"
 
 namespace {
@@ -127,12 +128,13 @@ void RunOneFrame(MainWindow& window, EditorApp& app, FramePixels* capture)
 
 const CommandSpec& EditorCommandLine()
 {
-    static const CommandSpec spec = {"",
-                                     "",
-                                     0,
-                                     "no arguments",
-                                     {{"--frames", "N"}, {"--screenshot", "FILE.png"}, {"--command", "ID", 1, true}},
-                                     "opens the editor"};
+    static const CommandSpec spec = {
+        "",
+        "",
+        0,
+        "no arguments",
+        {{"--frames", "N"}, {"--screenshot", "FILE.png"}, {"--command", "ID", 1, true}, {"--stroke-log", "FILE"}},
+        "opens the editor"};
     return spec;
 }
 
@@ -149,6 +151,7 @@ int ParseRunOptions(int argc, char** argv, RunOptions& options)
             options.frames = count;
         }
         options.screenshot = parsed.value("--screenshot", "");
+        options.strokeLog = parsed.value("--stroke-log", "");
         if (parsed.has("--command")) {
             for (const std::string& text : parsed.options.at("--command")) {
                 const int id = ParseIntArgument(text.c_str(), "--command");
@@ -322,15 +325,60 @@ int WriteScreenshot(const RunOptions& options, const std::string& startFolder, c
     return 1;
 }
 
+// The journal of --stroke-log: every stroke as the batch brush command
+// replays it. Opened before the program enters its own folder, so the
+// path is the caller's.
+class StrokeLog {
+public:
+    bool open(const std::string& path)
+    {
+        m_file = path.empty() ? nullptr : std::fopen(path.c_str(), "a");
+        return m_file != nullptr;
+    }
+    ~StrokeLog()
+    {
+        if (m_file) std::fclose(m_file);
+    }
+    void write(const StrokeNote& note)
+    {
+        if (!m_file) return;
+        switch (note.kind) {
+        case StrokeNote::Begin:
+            std::fprintf(m_file, "# %s --radius %.9g --strength %.9g --softness %.9g\n", note.tool,
+                         static_cast<double>(note.brush->radius), static_cast<double>(note.brush->strength),
+                         static_cast<double>(note.brush->softness));
+            break;
+        case StrokeNote::Apply:
+            std::fprintf(m_file, "%.9g %.9g %.9g\n", static_cast<double>(note.p.x), static_cast<double>(note.p.z),
+                         static_cast<double>(note.amount));
+            break;
+        case StrokeNote::End:
+            std::fprintf(m_file, "# end\n");
+            break;
+        }
+        std::fflush(m_file);
+    }
+
+private:
+    FILE* m_file = nullptr;
+};
+
 } // namespace
 
 int RunEditor(const RunOptions& options)
 {
     const std::string startFolder = CurrentFolder();
+    StrokeLog strokeLog;
+    if (!options.strokeLog.empty() && !strokeLog.open(options.strokeLog)) {
+        std::fprintf(stderr, "Could not open the stroke log %s.\n", options.strokeLog.c_str());
+        return 1;
+    }
     EnterProgramFolder();
     g_quitPosted = false;
     if (!StartSdl()) return 0;
     EditorApp& app = CreateApplication();
+    if (!options.strokeLog.empty())
+        app.toolController()->brushes.observer = [&strokeLog](const StrokeNote& note) { strokeLog.write(note); };
 
     MainWindow window;
     if (!OpenMainWindow(window)) {

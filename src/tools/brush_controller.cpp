@@ -116,6 +116,33 @@ void BrushController::record(const char* name, const GridRect& rect)
     }
 }
 
+const char* BrushController::strokeName() const
+{
+    switch (m_stroke) {
+    case Stroke::Terraform:
+        return kTerraformToolNames[static_cast<int>(m_tool)];
+    case Stroke::Detail:
+        return "paint detail";
+    case Stroke::Colour:
+        return "paint color";
+    case Stroke::None:
+        break;
+    }
+    return "";
+}
+
+void BrushController::note(StrokeNote::Kind kind, Vec3 p, float amount) const
+{
+    if (!observer || m_stroke == Stroke::None) return;
+    StrokeNote what;
+    what.kind = kind;
+    what.tool = strokeName();
+    what.brush = &m_brush;
+    what.p = p;
+    what.amount = amount;
+    observer(what);
+}
+
 void BrushController::beginTerraform(TerraformTool tool, const BrushSettings& brush)
 {
     m_stroke = m_field && !m_field->empty() ? Stroke::Terraform : Stroke::None;
@@ -125,11 +152,13 @@ void BrushController::beginTerraform(TerraformTool tool, const BrushSettings& br
     m_brushPoint = m_rampStart = {-1.0f, -1.0f, -1.0f};
     ResetPush(m_push);
     m_liveSeconds = 0.0f;
+    note(StrokeNote::Begin);
 }
 
 void BrushController::applyTerraform(Vec3 p, float amount)
 {
     if (m_stroke != Stroke::Terraform) return;
+    note(StrokeNote::Apply, p, amount);
     Heightfield& field = *m_field;
     const int n = field.size();
     const float r = m_brush.radius;
@@ -229,6 +258,7 @@ void BrushController::endTerraform(bool withRamp)
     if (m_tool == TerraformTool::Push) ResetPush(m_push);
     refreshLightmap(true, true);
     m_liveSeconds = 0.0f;
+    note(StrokeNote::End);
     m_stroke = Stroke::None;
 }
 
@@ -239,6 +269,7 @@ void BrushController::beginDetail(int slot, const BrushSettings& brush)
     m_slot = slot;
     m_brush = brush;
     m_firstApplication = true;
+    note(StrokeNote::Begin);
 }
 
 void BrushController::beginColour(uint32_t argb, const BrushSettings& brush, const Image* texture)
@@ -248,11 +279,13 @@ void BrushController::beginColour(uint32_t argb, const BrushSettings& brush, con
     m_texture = texture;
     m_brush = brush;
     m_firstApplication = true;
+    note(StrokeNote::Begin);
 }
 
 void BrushController::applyPaint(Vec3 p, float amount)
 {
     if (m_stroke != Stroke::Detail && m_stroke != Stroke::Colour) return;
+    note(StrokeNote::Apply, p, amount);
     const int n = m_field->size();
     int checked = 0;
     for (bool button : m_brush.slopeButtons)
@@ -284,6 +317,7 @@ void BrushController::endPaint()
     // The detail brush's scale is the slot's tiling.
     if (m_stroke == Stroke::Detail && m_brush.scale > 0.0f && std::isfinite(m_brush.scale))
         m_layers->detailScales[m_slot] = m_brush.scale;
+    note(StrokeNote::End);
     m_stroke = Stroke::None;
     m_texture = nullptr;
 }

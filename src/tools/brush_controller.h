@@ -25,6 +25,7 @@
 #include "tools/terraform.h"
 
 #include <cstdint>
+#include <functional>
 
 class Heightfield;
 class Image;
@@ -71,6 +72,16 @@ void SplitColour(uint32_t argb, float rgba[4]);
 // timer reads 0 seconds, then the C generator (Erode, paint noise) at 100.
 // Runs that seed this way replay strokes identically.
 void SeedBrushRandomness();
+
+// What a stroke did, as observers see it (a journal of strokes).
+struct StrokeNote {
+    enum Kind { Begin, Apply, End };
+    Kind kind = Begin;
+    const char* tool = ""; // "raise" .. "point", "paint detail", "paint color"
+    const BrushSettings* brush = nullptr;
+    Vec3 p = {-1.0f, -1.0f, -1.0f}; // Apply: the point handed in
+    float amount = 0.0f;            // Apply: the amount handed in
+};
 
 class BrushController {
 public:
@@ -140,11 +151,16 @@ public:
     // Live relighting stops for the rest of a stroke once one update takes
     // this long: the brush must keep up with the mouse.
     float liveLightmapBudget = 0.08f;
+    // Told of every begin, application and end of a stroke that acts on a
+    // map; empty for none.
+    std::function<void(const StrokeNote&)> observer;
 
 private:
     enum class Stroke { None, Terraform, Detail, Colour };
     void record(const char* name, const GridRect& rect);
     void layRamp();
+    void note(StrokeNote::Kind kind, Vec3 p = {-1.0f, -1.0f, -1.0f}, float amount = 0.0f) const;
+    const char* strokeName() const;
 
     Heightfield* m_field = nullptr;
     TextureLayers* m_layers = nullptr;

@@ -150,11 +150,17 @@ void ToolController::update(InputState& input, const ToolFrame& frame)
         paintTick = 0.0f;
     }
 
-    if (input.keyDown[vk::Control] && input.keyToggle['Z']) {
+    // Z and Ctrl let go together can arrive in one frame: Ctrl held in the
+    // frame before counts as well.
+    const bool ctrl = input.keyDown[vk::Control] || m_ctrlHeld;
+    const bool shift = input.keyDown[vk::Shift] || m_shiftHeld;
+    m_ctrlHeld = input.keyDown[vk::Control];
+    m_shiftHeld = input.keyDown[vk::Shift];
+    if (ctrl && input.keyToggle['Z']) {
         input.keyToggle['Z'] = false;
         input.keyDown['Z'] = false;
-        m_pendingHistory.push_back(input.keyDown[vk::Shift]);
-    } else if (!input.keyDown[vk::Control]) {
+        m_pendingHistory.push_back(shift);
+    } else if (!ctrl) {
         input.keyToggle['Z'] = false;
     }
 
@@ -459,6 +465,13 @@ void ToolController::setMode(ToolMode newMode)
     if (mode == ToolMode::PaintColor) colourWorking = colourBrushes[colourSlot];
     if (auto& show = modeHooks[static_cast<int>(mode)].show) show(true);
     ++panelRevision;
+}
+
+void ToolController::selectDefaultTool()
+{
+    setMode(ToolMode::Terraform);
+    selectTerraformTool(static_cast<int>(TerraformTool::Raise));
+    previousIndex = -1;
 }
 
 void ToolController::selectTerraformTool(int index)

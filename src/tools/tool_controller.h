@@ -112,6 +112,8 @@ public:
     // Changing the mode stores the old panel (show(false)), builds the new
     // one (show(true)) and forgets the previous tool or slot.
     void setMode(ToolMode newMode);
+    // New and Load: Terraform with Raise, ready to sculpt.
+    void selectDefaultTool();
     // index 0..6 selects that tool; anything else selects Ramp.
     void selectTerraformTool(int index);
     // index among the slot buttons shown (4, or 8 in eight-detail mode).
@@ -253,7 +255,9 @@ private:
     // true: redo, false: undo, in the order asked.
     std::vector<bool> m_pendingHistory;
     bool m_lastCapsToggle = false;
-    // The left button as the last update saw it.
+    // The left button, Ctrl and Shift as the last update saw them.
     bool m_buttonHeld = false;
+    bool m_ctrlHeld = false;
+    bool m_shiftHeld = false;
     CursorView m_cursor;
 };

@@ -331,11 +331,13 @@ TEST_F(ToolControllerTest, UndoDuringAStrokeWaitsForTheRelease)
     EXPECT_EQ(heights(), original);
     EXPECT_EQ(tools.undoStack.position(), 0);
 
-    // Ctrl+Shift+Z redoes; Z without Ctrl does nothing and is forgotten.
-    run({{"CS", 30, 30, 0, "Z"}});
+    // Ctrl+Shift+Z redoes, also when Ctrl and Shift were let go in the
+    // frame the Z release arrived in; Z without Ctrl does nothing and is
+    // forgotten.
+    run({{"CS", 30, 30}, {"", 30, 30, 0, "Z"}});
     EXPECT_EQ(tools.undoStack.position(), 1);
     const std::vector<float> redone = heights();
-    run({{"", 30, 30, 0, "Z"}, {"C", 30, 30}});
+    run({{"", 30, 30}, {"", 30, 30, 0, "Z"}, {"C", 30, 30}});
     EXPECT_EQ(heights(), redone);
 
     // The menu's undo waits the same way.
