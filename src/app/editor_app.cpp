@@ -227,7 +227,10 @@ void EditorApp::runDeferredActions()
 
 void EditorApp::drawBrushCursor()
 {
-    if (m_toolController && m_document) DrawBrushCursor(m_toolController->cursorView(), m_document->heightfield());
+    if (!m_toolController || !m_document) return;
+    if (m_toolController->mode == ToolMode::Lighting)
+        DrawLightGizmo(camera(), lightDirection, m_cache->GetMesh("Data/Models/arrow.msh"));
+    DrawBrushCursor(m_toolController->cursorView(), m_document->heightfield());
 }
 
 CameraTerrain EditorApp::cameraTerrain()

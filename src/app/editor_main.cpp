@@ -82,7 +82,7 @@ public:
     std::vector<std::string> droppedFiles;
 };
 
-}  // namespace
+} // namespace
 
 void RunOneFrame(MainWindow& window, EditorApp& app, FramePixels* capture)
 {
@@ -103,7 +103,8 @@ void RunOneFrame(MainWindow& window, EditorApp& app, FramePixels* capture)
     SDL_SetWindowMouseGrab(window.sdlWindow(), hold ? SDL_TRUE : SDL_FALSE);
 
     if (overUi) {
-        for (bool& clicked : input.buttonClicked) clicked = false;
+        for (bool& clicked : input.buttonClicked)
+            clicked = false;
         if (!input.altAtPress) input.buttonDown[MouseLeft] = false;
     }
 
@@ -112,6 +113,13 @@ void RunOneFrame(MainWindow& window, EditorApp& app, FramePixels* capture)
     app.render();
 
     window.beginUiFrame();
+    // The user interface sets the arrow in every frame it begins; the
+    // colour pick's cross replaces it over the view while Ctrl is held.
+    ToolController* tools = app.toolController();
+    if (tools && tools->colourPickCursor && !overUi) {
+        static SDL_Cursor* pickCursor = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_CROSSHAIR);
+        if (pickCursor) SDL_SetCursor(pickCursor);
+    }
     DrawMainMenuBar();
     app.drawOverlayText();
     window.drawStatusBar();

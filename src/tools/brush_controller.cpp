@@ -95,6 +95,7 @@ void BrushController::setTarget(Heightfield* field, TextureLayers* layers, UndoS
     m_stroke = Stroke::None;
     ResetPush(m_push);
     m_dirty = {};
+    m_live = {};
     m_liveSeconds = 0.0f;
 }
 
@@ -218,21 +219,29 @@ void BrushController::applyTerraform(Vec3 p, float amount)
 void BrushController::markDirty(GridRect changed)
 {
     if (!m_layers) return;
-    m_dirty = unite(m_dirty, m_layers->lightmap.AffectedBy(changed));
+    const GridRect affected = m_layers->lightmap.AffectedBy(changed);
+    m_dirty = unite(m_dirty, affected);
+    m_live = unite(m_live, affected);
 }
 
 void BrushController::refreshLightmap(bool withShadows, bool clear)
 {
     if (m_dirty.empty() || !m_layers) return;
     m_layers->lightmap.UpdateRegion(m_dirty, withShadows);
+    m_live = {};
     if (clear) m_dirty = {};
 }
 
 void BrushController::refreshLightmapLive()
 {
     if (m_stroke != Stroke::Terraform || m_tool == TerraformTool::Ramp) return;
-    if (m_liveSeconds >= liveLightmapBudget) return;
-    refreshLightmap(false, false);
+    if (m_liveSeconds >= liveLightmapBudget || m_live.empty()) return;
+    // Only what changed since the last live update: the rest of the
+    // stroke's ground is lit as a live update leaves it already, so a long
+    // stroke costs no more per frame than a short one. The release relights
+    // all of it with shadows.
+    m_layers->lightmap.UpdateRegion(m_live, false);
+    m_live = {};
     m_liveSeconds = m_layers->lightmap.lastUpdateSeconds;
 }
 
@@ -328,4 +337,5 @@ void BrushController::generateEntireLightmap(bool withShadows)
     SystemSetStatusText("generating lightmap");
     m_layers->lightmap.GenerateAll(withShadows);
     m_dirty = {};
+    m_live = {};
 }

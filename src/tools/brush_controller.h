@@ -174,6 +174,8 @@ private:
     Vec3 m_rampStart = {-1.0f, -1.0f, -1.0f};
     PushState m_push;
     GridRect m_dirty;
+    // The part of m_dirty changed since the last live relighting.
+    GridRect m_live;
     float m_liveSeconds = 0.0f;
 
     int m_slot = 0;

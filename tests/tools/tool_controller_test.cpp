@@ -413,6 +413,14 @@ TEST_F(ToolControllerTest, LiveLightmapPacing)
 {
     auto lightTexels = [this] { return TileCopy(layers.lightmap, 0); };
     tools.radius = 4.0f;
+    // Live updates relight what changed since the last one; the stroke's
+    // ground ends up as one relight of all of it would leave it.
+    run({{"L", 20, 20}, {"L", 24, 22}, {"L", 28, 25}});
+    const std::vector<uint8_t> live = lightTexels();
+    layers.lightmap.UpdateRegion(tools.dirtyRect(), false);
+    EXPECT_EQ(lightTexels(), live);
+    run({{""}});
+
     tools.brushes.liveLightmapBudget = 1.0e-9f;
     const std::vector<uint8_t> lit = lightTexels();
     run({{"L", 30, 30, 0, "", 0.1f}});

@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "camera/camera.h"
+#include "objects/mesh.h"
+#include "objects/scene_draw.h"
 #include "terrain/heightfield.h"
 
 namespace {
@@ -105,4 +108,46 @@ void DrawBrushCursor(const ToolController::CursorView& view, const Heightfield& 
     glLineWidth(3.0f);
     glDepthMask(GL_TRUE);
     glEnable(GL_TEXTURE_2D);
+}
+
+void DrawLightGizmo(const Camera& camera, const float direction[3], const Mesh* arrow)
+{
+    float z[3] = {direction[0], direction[1], direction[2]};
+    const float length = std::sqrt(z[0] * z[0] + z[1] * z[1] + z[2] * z[2]);
+    if (!(length > 0.0f)) return;
+    for (float& c : z)
+        c /= length;
+    // Any axis not along z gives the other two; the arrow is round.
+    const float helper[3] = {std::fabs(z[1]) < 0.9f ? 0.0f : 1.0f, std::fabs(z[1]) < 0.9f ? 1.0f : 0.0f, 0.0f};
+    float x[3] = {helper[1] * z[2] - helper[2] * z[1], helper[2] * z[0] - helper[0] * z[2],
+                  helper[0] * z[1] - helper[1] * z[0]};
+    const float xl = std::sqrt(x[0] * x[0] + x[1] * x[1] + x[2] * x[2]);
+    for (float& c : x)
+        c /= xl;
+    const float y[3] = {z[1] * x[2] - z[2] * x[1], z[2] * x[0] - z[0] * x[2], z[0] * x[1] - z[1] * x[0]};
+    const float turn[16] = {x[0], x[1], x[2], 0.0f, y[0], y[1], y[2], 0.0f, z[0], z[1], z[2], 0.0f, 0, 0, 0, 1};
+    float rotation[16];
+    std::copy(camera.viewRotation.data(), camera.viewRotation.data() + 16, rotation);
+    rotation[12] = rotation[13] = rotation[14] = 0.0f;
+
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glTranslatef(0.0f, 0.0f, -20.0f);
+    glMultMatrixf(rotation);
+    glMultMatrixf(turn);
+    glScalef(0.25f, 0.25f, 0.25f);
+    if (arrow) {
+        if (SceneDrawer* drawer = GetSceneDrawer()) drawer->drawMesh(*arrow, 0.0f, true, 1.0f);
+    }
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_LIGHTING);
+    glColor4f(1.0f, 1.0f, 0.0f, 1.0f);
+    glBegin(GL_LINES);
+    glVertex3f(0.0f, 0.0f, 0.0f);
+    glVertex3f(0.0f, 0.0f, 100.0f);
+    glEnd();
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    glEnable(GL_TEXTURE_2D);
+    glPopMatrix();
 }

@@ -11,6 +11,14 @@
 
 #include "tools/tool_controller.h"
 
+class Camera;
 class Heightfield;
+class Mesh;
 
 void DrawBrushCursor(const ToolController::CursorView& view, const Heightfield& field);
+
+// Lighting mode's light arrow: 20 units in front of the eye, turned with
+// the camera, its z axis along direction (a unit vector toward the
+// light), a quarter size: the arrow mesh (when there is one) and a line
+// 100 units along the light. Restores the camera's model-view matrix.
+void DrawLightGizmo(const Camera& camera, const float direction[3], const Mesh* arrow);
