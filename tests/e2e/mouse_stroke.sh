@@ -51,8 +51,11 @@ save() {
     xdotool mousemove --window "$wid" 25 69 click 1
     sleep 0.2
     xdotool mousemove --window "$wid" 300 300
-    for _ in $(seq 1 50); do
-        [ "$(find "$work/Maps" -name island.map -newer "$1" | wc -l)" = 1 ] && return 0
+    for _ in $(seq 1 300); do
+        if [ "$(find "$work/Maps" -name island.map -newer "$1" | wc -l)" = 1 ]; then
+            sleep 1 # every file of the save renamed into place
+            return 0
+        fi
         sleep 0.2
     done
     fail "the map was not saved"
@@ -75,7 +78,9 @@ for x in $(seq 280 6 370); do
     sleep 0.06
 done
 xdotool mouseup 1
-sleep 0.5
+# The release relights the stroke's ground with shadows (slow in sanitizer
+# builds); the log's end line follows it.
+for _ in $(seq 1 300); do grep -q '^# end' "$work/strokes.log" && break; sleep 0.2; done
 shot after
 grep -q '^# end' "$work/strokes.log" || fail "no stroke was made (log: $(head -c 300 "$work/strokes.log"))"
 [ "$(grep -c '^# raise' "$work/strokes.log")" = 1 ] || fail "one drag made more than one stroke"
