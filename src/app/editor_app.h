@@ -28,6 +28,7 @@ class SplashPicture;
 class RenderTarget;
 class ResourceCache;
 class GlSceneDrawer;
+class TerrainDrawer;
 
 class EditorApp : public GlApp {
 public:
@@ -104,6 +105,10 @@ public:
     bool deferredActions[kDeferredActionCount] = {};
     std::function<void()> deferredActionHandlers[kDeferredActionCount];
 
+    // The terrain in the 3D view (created by init); the grid overlay's
+    // switch lives there.
+    TerrainDrawer* terrainDrawer() { return m_terrainDrawer.get(); }
+
     // The two render targets image filtering uses (created by init).
     RenderTarget* blurTarget(int index) { return index >= 0 && index < 2 ? m_blurTargets[index].get() : nullptr; }
 
@@ -114,6 +119,9 @@ private:
     void runDeferredActions();
     // The tool controller's frame: brushes, history keys, Caps Lock.
     void updateTools();
+    // The open map's 3D scene: the light, then the terrain with its layers.
+    void drawMapScene();
+    // After the terrain: the light arrow (Lighting mode) and the brush.
     void drawBrushCursor();
 
     // Declared in order of creation; destroyed in reverse.
@@ -123,6 +131,7 @@ private:
     std::unique_ptr<ToolController> m_toolController;
     std::unique_ptr<FileCommands> m_fileCommands;
     std::unique_ptr<GlSceneDrawer> m_sceneDrawer;
+    std::unique_ptr<TerrainDrawer> m_terrainDrawer;
     std::unique_ptr<RenderTarget> m_blurTargets[2];
     std::unique_ptr<SplashPicture> m_splash;
     std::unique_ptr<MapDocument> m_document;

@@ -6,3 +6,5 @@
 bool WriteSplash(const std::string& path);
 bool WriteKeyControls(const std::string& path);
 bool WriteArrowMesh(const std::string& path);
+bool WriteGridTexture(const std::string& path);
+bool WriteBrushCircle(const std::string& path);

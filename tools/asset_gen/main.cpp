@@ -24,6 +24,8 @@ int main(int argc, char** argv)
         {"EditorUI/splash.png", WriteSplash},
         {"Textures/keyControls.png", WriteKeyControls},
         {"Models/arrow.msh", WriteArrowMesh},
+        {"Textures/grid.dds", WriteGridTexture},
+        {"Textures/circle.tga", WriteBrushCircle},
     };
     int failures = 0;
     if (!WriteDefaultDetailTextures(data / "Textures")) {

@@ -9,6 +9,8 @@
 #include "camera/camera.h"
 #include "objects/mesh.h"
 #include "objects/scene_draw.h"
+#include "render/gl/gl_texture.h"
+#include "render/terrain/terrain_drawer.h"
 #include "terrain/heightfield.h"
 
 namespace {
@@ -150,4 +152,17 @@ void DrawLightGizmo(const Camera& camera, const float direction[3], const Mesh* 
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     glEnable(GL_TEXTURE_2D);
     glPopMatrix();
+}
+
+void DrawBrushDecal(TerrainDrawer& drawer, const TerrainScene& scene, GlTexture& circle,
+                    const ToolController::CursorView& view)
+{
+    glDisable(GL_LIGHTING);
+    glDepthMask(GL_FALSE);
+    glColor4f(1.0f, 0.0f, 0.0f, 1.0f);
+    drawer.DrawDecal(scene, circle, view.centre.x, view.centre.z, view.radius);
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_TEXTURE_2D);
 }

@@ -12,10 +12,18 @@
 #include "tools/tool_controller.h"
 
 class Camera;
+class GlTexture;
 class Heightfield;
 class Mesh;
+class TerrainDrawer;
+struct TerrainScene;
 
 void DrawBrushCursor(const ToolController::CursorView& view, const Heightfield& field);
+
+// The brush circle as the terrain shows it: circle (the brush picture)
+// projected onto the ground over the square of side 2 x radius, in red.
+void DrawBrushDecal(TerrainDrawer& drawer, const TerrainScene& scene, GlTexture& circle,
+                    const ToolController::CursorView& view);
 
 // Lighting mode's light arrow: 20 units in front of the eye, turned with
 // the camera, its z axis along direction (a unit vector toward the
