@@ -45,18 +45,33 @@ chord() {
     for key in $(printf '%s\n' "$@" | tac); do xdotool keyup "$key"; done
     sleep 0.3
 }
+# File > "Save", waiting for the frame that shows the menu (its popup is
+# light where the view is darker); a click the loaded machine loses is
+# tried again.
+red_at() { import -window "$wid" -crop "1x1+$1+$2" -format '%[fx:round(255*r)]' info: 2>/dev/null || echo -1; }
+saved_since() { [ "$(find "$work/Maps" -name island.map -newer "$1" | wc -l)" = 1 ]; }
 save() {
-    xdotool mousemove --window "$wid" 25 10 click 1
-    sleep 0.6
-    xdotool mousemove --window "$wid" 25 69 click 1
-    sleep 0.2
-    xdotool mousemove --window "$wid" 300 300
-    for _ in $(seq 1 300); do
-        if [ "$(find "$work/Maps" -name island.map -newer "$1" | wc -l)" = 1 ]; then
-            sleep 1 # every file of the save renamed into place
-            return 0
-        fi
-        sleep 0.2
+    for _ in 1 2 3; do
+        xdotool mousemove --window "$wid" 25 10 click 1
+        for _ in $(seq 1 50); do [ "$(red_at 90 40)" -gt 235 ] && break; sleep 0.3; done
+        xdotool mousemove --window "$wid" 25 69
+        sleep 1
+        xdotool mousedown 1
+        sleep 0.3
+        xdotool mouseup 1
+        # Moved away only after a frame has seen the release over the item.
+        sleep 0.8
+        xdotool mousemove --window "$wid" 300 300
+        for _ in $(seq 1 100); do
+            if saved_since "$1"; then
+                sleep 1 # every file of the save renamed into place
+                return 0
+            fi
+            sleep 0.2
+        done
+        # A menu still open closes with a click on its title.
+        if [ "$(red_at 90 40)" -gt 235 ]; then xdotool mousemove --window "$wid" 25 10 click 1; fi
+        sleep 1
     done
     fail "the map was not saved"
 }
