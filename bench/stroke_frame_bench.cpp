@@ -20,6 +20,8 @@
 #include "render/gl/gl_context.h"
 #include "render/gl/render_target.h"
 #include "render/terrain/gl_texture_uploader.h"
+#include "render/terrain/texture_blur.h"
+#include "shared/services.h"
 #include "shared/grid_rect.h"
 #include "shared/input_state.h"
 #include "tools/terraform.h"
@@ -199,7 +201,9 @@ void BM_StrokeFrame_TextureUpload(benchmark::State& state)
         auto second = std::make_unique<RenderTarget>();
         first->Create(128, 128, false);
         second->Create(128, 128, false);
-        InstallGlTextureUploader(first.get(), second.get());
+        GlTextureUploader uploader;
+        SetBlurTargets(first.get(), second.get());
+        ServiceOverride useGl(&Services::textureUploader, &uploader);
         TextureLayers& layers = StrokeLayers();
         layers.lightmap.rebuildTextures();
         int i = 0;
@@ -207,9 +211,8 @@ void BM_StrokeFrame_TextureUpload(benchmark::State& state)
             const GridRect changed = clampRect(brushRect(BrushAt(i++), kRadius), kSide - 1, 0);
             layers.lightmap.RefreshTiles(layers.lightmap.AffectedBy(changed));
         }
-        RemoveGlTextureUploader();
-        // Back to texture names of the null uploader: the context goes.
-        layers.lightmap.rebuildTextures();
+        SetBlurTargets(nullptr, nullptr);
+        ReleaseBlurProgram();
     }
     DestroyContext(window);
     SDL_Quit();

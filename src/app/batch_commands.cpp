@@ -13,6 +13,7 @@
 #include "map/heightmap_io.h"
 #include "map/map_document.h"
 #include "map/scene_settings.h"
+#include "props/file_lock.h"
 #include "shared/string.h"
 #include "terrain/heightfield.h"
 #include "terrain/new_map_parameters.h"
@@ -50,14 +51,23 @@ struct BatchRun {
 };
 
 struct OpenMap {
+    // Held from the load to the end of the command, so no other writer can
+    // save between our load and our save and have its edit overwritten.
+    FileLock lock;
     LightAndFog lightAndFog;
     WaterSettings water;
     MapDocument document{lightAndFog, &water};
 };
 
-std::unique_ptr<OpenMap> loadMap(const BatchRun& run, const std::string& path)
+std::unique_ptr<OpenMap> loadMap(const BatchRun& run, const std::string& path,
+                                 FileLock::Purpose purpose = FileLock::Purpose::Write)
 {
     auto map = std::make_unique<OpenMap>();
+    // A missing map is not locked (its load fails); a lock file would be litter.
+    std::error_code missing;
+    if (!std::filesystem::exists(run.absolute(path), missing)) purpose = FileLock::Purpose::Read;
+    std::string lockMessage;
+    if (!map->lock.lock(run.absolute(path), purpose, &lockMessage)) fail(lockMessage);
     String error;
     if (!map->document.Load(run.absolute(path).c_str(), &error)) fail(error.c_str());
     if (!error.empty()) std::fprintf(stderr, "%s\n", error.c_str());
@@ -119,7 +129,7 @@ int commandNew(const BatchRun& run, const ParsedCommand& args)
 
 int commandInfo(const BatchRun& run, const ParsedCommand& args)
 {
-    auto map = loadMap(run, args.arguments[0]);
+    auto map = loadMap(run, args.arguments[0], FileLock::Purpose::Read);
     std::printf("%s\n", map->document.infoText().c_str());
     return 0;
 }
@@ -138,7 +148,7 @@ int commandImportHeightmap(const BatchRun& run, const ParsedCommand& args)
 int commandExportHeightmap(const BatchRun& run, const ParsedCommand& args)
 {
     const std::string target = run.absolute(args.arguments[1]);
-    auto map = loadMap(run, args.arguments[0]);
+    auto map = loadMap(run, args.arguments[0], FileLock::Purpose::Read);
     String error;
     if (!ExportHeightmap(map->document.heightfield(), target.c_str(), &error)) fail(error.c_str());
     return 0;

@@ -27,9 +27,11 @@
 #include "render/terrain/gl_terrain_program.h"
 #include "render/terrain/gl_texture_uploader.h"
 #include "render/terrain/terrain_drawer.h"
+#include "render/terrain/texture_blur.h"
 #include "shared/input_state.h"
 #include "shared/message_box.h"
 #include "shared/program_folder.h"
+#include "shared/services.h"
 #include "shared/status_text.h"
 #include "terrain/heightfield.h"
 #include "texturing/texture_layers.h"
@@ -64,9 +66,12 @@ void OpenHelpPage(const char* page)
 
 } // namespace
 
-EditorApp::EditorApp()
-    : m_cache(std::make_unique<ResourceCache>()), m_fileCommands(std::make_unique<FileCommands>(*this))
+EditorApp::EditorApp(Services& services)
+    : m_services(services), m_cache(std::make_unique<ResourceCache>()),
+      m_fileCommands(std::make_unique<FileCommands>(*this))
 {
+    // Material lines in the settings file already name textures.
+    m_services.materialTextures = m_cache.get();
     Camera& cam = camera();
     m_settings.add("map", mapPath);
     m_settings.add("fullscreen", Shell().fullscreen);
@@ -88,16 +93,20 @@ EditorApp::~EditorApp()
     // uploader, which draws into the blur targets, goes with them.
     destroyDocument();
     hideSplash();
-    RemoveGlTerrainProgram();
-    RemoveGlTextureUploader();
+    m_services.terrainPrograms = nullptr;
+    m_terrainPrograms.reset();
+    m_services.textureUploader = nullptr;
+    SetBlurTargets(nullptr, nullptr);
+    ReleaseBlurProgram();
+    m_uploader.reset();
     for (auto& target : m_blurTargets)
         target.reset();
     m_terrainDrawer.reset();
-    if (m_sceneDrawer && GetSceneDrawer() == m_sceneDrawer.get()) SetSceneDrawer(nullptr);
+    m_services.sceneDrawer = nullptr;
     m_sceneDrawer.reset();
     m_fileCommands.reset();
-    SetUndoMenuSource(nullptr);
     m_toolController.reset();
+    m_services.materialTextures = nullptr;
     // The cache (declared first) goes last, while the context is current.
 }
 
@@ -109,6 +118,11 @@ bool EditorApp::registerSetting(const char* name, PropertyKind kind, void* addre
 void EditorApp::createToolController()
 {
     if (!m_toolController) m_toolController = std::make_unique<ToolController>(m_settings, camera());
+}
+
+const UndoStack* EditorApp::undoHistory() const
+{
+    return m_toolController ? &m_toolController->undoStack : nullptr;
 }
 
 bool EditorApp::canClose()
@@ -134,16 +148,19 @@ bool EditorApp::init()
     }
     Commands().setChecked(cmd::AntiAliasing, caps.multisampleOn);
     m_sceneDrawer = std::make_unique<GlSceneDrawer>();
-    SetSceneDrawer(m_sceneDrawer.get());
+    m_services.sceneDrawer = m_sceneDrawer.get();
     m_terrainDrawer = std::make_unique<TerrainDrawer>(m_cache.get());
     for (auto& target : m_blurTargets) {
         target = std::make_unique<RenderTarget>();
         target->Create(128, 128, false);
     }
     // Texture layers upload (and the lightmap blurs) through GL from now on.
-    InstallGlTextureUploader(m_blurTargets[0].get(), m_blurTargets[1].get());
+    m_uploader = std::make_unique<GlTextureUploader>();
+    SetBlurTargets(m_blurTargets[0].get(), m_blurTargets[1].get());
+    m_services.textureUploader = m_uploader.get();
     // Maps made or loaded from now on get the GL terrain program.
-    InstallGlTerrainProgram();
+    m_terrainPrograms = std::make_unique<GlTerrainProgramFactory>();
+    m_services.terrainPrograms = m_terrainPrograms.get();
     // Pictures named by the settings file were read before the context existed.
     m_cache->UploadPendingTextures();
 
@@ -330,7 +347,6 @@ void EditorApp::bindCommands()
         UndoStack& history = m_toolController->undoStack;
         for (int id = UndoStack::kMenuBaseId + 1; id <= UndoStack::kMenuBaseId + UndoStack::kLimit; ++id)
             commands.bind(id, [&history](int chosen) { history.jumpTo(chosen); });
-        SetUndoMenuSource(&history);
     }
 
     commands.bind(cmd::AntiAliasing, [this](int) { multisampleChangeRequested = true; });
@@ -388,7 +404,7 @@ std::unique_ptr<MapDocument> EditorApp::makeDocument()
 void EditorApp::replaceDocument(std::unique_ptr<MapDocument> document)
 {
     m_document = std::move(document);
-    SetCurrentMapDocument(m_document.get());
+    m_services.openMap = m_document.get();
     started = false;
     if (m_document) camera().HomePosition(cameraTerrain());
     if (m_fileCommands) m_fileCommands->updateAvailability();
@@ -398,7 +414,7 @@ void EditorApp::replaceDocument(std::unique_ptr<MapDocument> document)
 
 void EditorApp::destroyDocument()
 {
-    SetCurrentMapDocument(nullptr);
+    m_services.openMap = nullptr;
     m_document.reset();
     clearUndoHistory();
     if (m_fileCommands) m_fileCommands->updateAvailability();
@@ -420,5 +436,5 @@ void EditorApp::setSmoothTextures(bool smooth)
 
 void EditorApp::reloadTextures()
 {
-    if (m_document) m_document->layers().reloadForMap();
+    if (m_document) m_document->ReloadTextures();
 }

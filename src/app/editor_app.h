@@ -7,7 +7,10 @@
 // drawer, the blur targets and the splash picture; the open map comes and
 // goes with New and Load. Everything is destroyed in reverse order, so the
 // cache outlives the document whose layers point into it, and GL objects
-// go before the context. Parts get what they need by reference.
+// go before the context. Parts get what they need by reference; the
+// services the core reaches (the material texture source, and with the
+// context the texture uploader and the scene drawer) go into the record it
+// is given, and out again before they are destroyed.
 //
 // The frame: update (timer-driven state, deferred requests), then render
 // (scene state, overlays, GlApp's closing state, splash).
@@ -24,15 +27,21 @@
 class FileCommands;
 class MapDocument;
 class ToolController;
+class UndoStack;
 class SplashPicture;
 class RenderTarget;
 class ResourceCache;
 class GlSceneDrawer;
+class GlTextureUploader;
+class GlTerrainProgramFactory;
 class TerrainDrawer;
+struct Services;
 
 class EditorApp : public GlApp {
 public:
-    EditorApp();
+    // services: the record in use for the run (the caller installs it and
+    // keeps it alive until the application is gone).
+    explicit EditorApp(Services& services);
     ~EditorApp() override;
 
     bool init() override;
@@ -47,6 +56,9 @@ public:
     // none exists yet.
     void createToolController();
     ToolController* toolController() { return m_toolController.get(); }
+    // The edit history the "Undo Redo" menu shows (nullptr before the tool
+    // controller exists).
+    const UndoStack* undoHistory() const;
 
     // Reads Glebora.ini from the program folder; a missing or unreadable
     // file leaves every setting at its default. Values that make no sense
@@ -124,6 +136,7 @@ private:
     // After the terrain: the light arrow (Lighting mode) and the brush.
     void drawBrushCursor();
 
+    Services& m_services;
     // Declared in order of creation; destroyed in reverse.
     std::unique_ptr<ResourceCache> m_cache;
     PropertyTable m_settings{41};
@@ -133,6 +146,8 @@ private:
     std::unique_ptr<GlSceneDrawer> m_sceneDrawer;
     std::unique_ptr<TerrainDrawer> m_terrainDrawer;
     std::unique_ptr<RenderTarget> m_blurTargets[2];
+    std::unique_ptr<GlTextureUploader> m_uploader;
+    std::unique_ptr<GlTerrainProgramFactory> m_terrainPrograms;
     std::unique_ptr<SplashPicture> m_splash;
     std::unique_ptr<MapDocument> m_document;
 

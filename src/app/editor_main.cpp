@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -27,6 +29,7 @@
 #include "shared/input_state.h"
 #include "shared/message_box.h"
 #include "shared/program_folder.h"
+#include "shared/services.h"
 #include "shared/status_text.h"
 #include "tools/brush_controller.h"
 #include "tools/tool_controller.h"
@@ -34,71 +37,20 @@
 
 namespace {
 
-bool g_quitPosted = false;
-
-// Every quit path (close box, Escape, --frames running out) ends here.
-void QuitRequest()
+// Frame step: the mouse as the view sees it. Buttons pressed over the user
+// interface do not reach the view; a button held in the view keeps the
+// mouse (captured and confined to the window) even when the cursor leaves.
+void ReadFrameInput(MainWindow& window)
 {
-    EditorApp* app = CurrentApp();
-    if (app && !app->canClose()) return;
-    Shutdown();
-    g_quitPosted = true;
-}
-
-class ShellWindowListener : public WindowListener {
-public:
-    void onQuitRequest() override { QuitRequest(); }
-
-    void onWindowMoved(int x, int y) override
-    {
-        Shell().windowX = x;
-        Shell().windowY = y;
-    }
-
-    void onViewResized(int width, int height, bool maximized) override
-    {
-        ShellState& shell = Shell();
-        shell.viewWidth = width;
-        shell.viewHeight = height;
-        shell.maximized = maximized;
-        if (Input().windowActive) {
-            char text[64];
-            std::snprintf(text, sizeof text, "width: %d height: %d", width, height);
-            SystemSetStatusText(text);
-        }
-        if (EditorApp* app = CurrentApp()) app->reshape(width, height);
-    }
-
-    // The files of one drop arrive together; they are handled once the
-    // queue is empty, and a drop of several files is refused.
-    void onDroppedFile(const char* path) override { droppedFiles.emplace_back(path); }
-
-    void handleDrops(EditorApp& app)
-    {
-        if (droppedFiles.size() == 1) app.fileCommands().openDroppedFile(droppedFiles[0].c_str());
-        droppedFiles.clear();
-    }
-
-    std::vector<std::string> droppedFiles;
-};
-
-} // namespace
-
-void RunOneFrame(MainWindow& window, EditorApp& app, FramePixels* capture)
-{
-    BeginFrame(Shell().wireframe);
-
     InputState& input = Input();
     int width = 0;
     int height = 0;
     window.viewSize(width, height);
-    bool overUi = window.uiWantsMouse();
-    bool insideView = input.mouseX >= 0 && input.mouseY >= 0 && input.mouseX < width && input.mouseY < height;
+    const bool overUi = window.uiWantsMouse();
+    const bool insideView = input.mouseX >= 0 && input.mouseY >= 0 && input.mouseX < width && input.mouseY < height;
     input.mouseInView = insideView && !overUi;
 
-    // Keep receiving the mouse while a button is held in the view, even
-    // when the cursor leaves the window; confine it to the window meanwhile.
-    bool hold = input.windowActive && input.windowFocused && input.capturing && input.anyButtonDown();
+    const bool hold = input.windowActive && input.windowFocused && input.capturing && input.anyButtonDown();
     SDL_CaptureMouse(hold ? SDL_TRUE : SDL_FALSE);
     SDL_SetWindowMouseGrab(window.sdlWindow(), hold ? SDL_TRUE : SDL_FALSE);
 
@@ -107,31 +59,47 @@ void RunOneFrame(MainWindow& window, EditorApp& app, FramePixels* capture)
             clicked = false;
         if (!input.altAtPress) input.buttonDown[MouseLeft] = false;
     }
+}
 
-    Timer().Tick();
-    app.update();
-    app.render();
-
+// Frame step: the menu bar, the overlay text and the status bar.
+void DrawUserInterface(MainWindow& window, EditorApp& app)
+{
     window.beginUiFrame();
     // The user interface sets the arrow in every frame it begins; the
     // colour pick's cross replaces it over the view while Ctrl is held.
     ToolController* tools = app.toolController();
-    if (tools && tools->colourPickCursor && !overUi) {
+    if (tools && tools->colourPickCursor && !window.uiWantsMouse()) {
         static SDL_Cursor* pickCursor = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_CROSSHAIR);
         if (pickCursor) SDL_SetCursor(pickCursor);
     }
-    DrawMainMenuBar();
+    DrawMainMenuBar(app.undoHistory());
     app.drawOverlayText();
     window.drawStatusBar();
     window.endUiFrame();
-    if (capture) {
-        int windowWidth = 0;
-        int windowHeight = 0;
-        SDL_GL_GetDrawableSize(window.sdlWindow(), &windowWidth, &windowHeight);
-        CaptureBackBuffer(windowWidth, windowHeight, *capture);
-    }
+}
+
+// Frame step: the finished frame, read back before the swap.
+void CaptureFrame(MainWindow& window, FramePixels& frame)
+{
+    int width = 0;
+    int height = 0;
+    SDL_GL_GetDrawableSize(window.sdlWindow(), &width, &height);
+    CaptureBackBuffer(width, height, frame);
+}
+
+} // namespace
+
+void RunOneFrame(MainWindow& window, EditorApp& app, FramePixels* capture)
+{
+    BeginFrame(Shell().wireframe);
+    ReadFrameInput(window);
+    Timer().Tick();
+    app.update();
+    app.render();
+    DrawUserInterface(window, app);
+    if (capture) CaptureFrame(window, *capture);
     window.swapBuffers();
-    input.endFrame();
+    Input().endFrame();
 }
 
 const CommandSpec& EditorCommandLine()
@@ -177,36 +145,22 @@ int ParseRunOptions(int argc, char** argv, RunOptions& options)
 
 namespace {
 
-// The services the window provides to everything below it, installed in
-// this order and removed in reverse when the record goes.
-struct WindowServices {
-    MainWindow* window;
-    MessagePresenter* messages;
-    ModalHost* modal;
-    StatusDisplay* status;
-    ProgressDisplay* progress;
-};
-
-class InstalledServices {
+// The main window and the modal host for the parts of the window layer
+// that still find them by hook, installed together and removed together.
+class InstalledWindow {
 public:
-    explicit InstalledServices(const WindowServices& services)
+    InstalledWindow(MainWindow& window, ModalHost& modal)
     {
-        SetMainWindow(services.window);
-        SetMessagePresenter(services.messages);
-        SetModalHost(services.modal);
-        SetStatusDisplay(services.status);
-        SetProgressDisplay(services.progress);
+        SetMainWindow(&window);
+        SetModalHost(&modal);
     }
-    ~InstalledServices()
+    ~InstalledWindow()
     {
-        SetProgressDisplay(nullptr);
-        SetStatusDisplay(nullptr);
         SetModalHost(nullptr);
-        SetMessagePresenter(nullptr);
         SetMainWindow(nullptr);
     }
-    InstalledServices(const InstalledServices&) = delete;
-    InstalledServices& operator=(const InstalledServices&) = delete;
+    InstalledWindow(const InstalledWindow&) = delete;
+    InstalledWindow& operator=(const InstalledWindow&) = delete;
 };
 
 std::string CurrentFolder()
@@ -219,14 +173,14 @@ std::string CurrentFolder()
     return folder;
 }
 
-// Step 1: the program folder is the working directory from here on.
+// The program folder is the working directory from here on.
 void EnterProgramFolder()
 {
     SetProgramFolder(FindProgramFolder().c_str());
     ChangeToProgramFolder();
 }
 
-// Step 2: SDL with video and timer; false (with a message) when it fails.
+// SDL with video and timer; false (with a message) when it fails.
 bool StartSdl()
 {
     // Closing the window is one quit request; SDL would add a second one
@@ -241,103 +195,19 @@ bool StartSdl()
     return true;
 }
 
-// Steps 3-5: the application, the tool-window manager, the settings. The
-// shell owns the application from here until Shutdown.
-EditorApp& CreateApplication()
-{
-    auto* app = new EditorApp();
-    SetCurrentApp(app);
-    app->createToolController();
-    app->loadSettings("Glebora.ini");
-    return *app;
-}
-
-// Step 6: the main window, always windowed, where the settings put it.
-bool OpenMainWindow(MainWindow& window)
-{
-    ShellState& shell = Shell();
-    shell.fullscreen = false;
-    shell.maximized = OpensMaximized(shell.viewWidth, shell.viewHeight, shell.desktopWidth, shell.desktopHeight);
-    int x = shell.maximized ? 100 : shell.windowX;
-    int y = shell.maximized ? 100 : shell.windowY;
-    int width = shell.maximized ? 800 : shell.viewWidth;
-    int height = shell.maximized ? 600 : shell.viewHeight;
-    SetMainWindow(&window);
-    const bool created = window.create(kProgramTitle, x, y, width, height, shell.maximized);
-    SetMainWindow(nullptr);
-    if (!created) return false;
-    shell.windowX = x;
-    shell.windowY = y;
-    shell.viewWidth = width;
-    shell.viewHeight = height;
-    return true;
-}
-
-// Steps 7-13: status text, splash picture, title, menu commands, the
-// start-up map; then the commands asked for on the command line.
-void StartApplication(MainWindow& window, EditorApp& app, const RunOptions& options)
-{
-    window.show(Shell().maximized);
-    SystemSetStatusText("Starting Glebora");
-    app.showSplash();
-    app.setTitle(kProgramTitle);
-    app.bindCommands();
-    app.init();
-    for (int id : options.commands)
-        Commands().queue(id);
-}
-
-// Step 14: events first, a frame whenever none is waiting, until a quit.
-// lastFrame receives the frame a screenshot is taken of.
-void RunMessageLoop(MainWindow& window, ShellWindowListener& listener, const RunOptions& options,
-                    FramePixels& lastFrame)
-{
-    int framesRun = 0;
-    while (!g_quitPosted && window.exists()) {
-        SDL_Event event;
-        if (SDL_PollEvent(&event)) {
-            window.processEvent(event, listener);
-            if (event.type == SDL_DROPFILE || event.type == SDL_DROPTEXT) SDL_free(event.drop.file);
-            continue;
-        }
-        int viewWidth = 0;
-        int viewHeight = 0;
-        window.viewSize(viewWidth, viewHeight);
-        if (viewWidth <= 20 || viewHeight <= 20 || window.minimized()) {
-            // Nothing to draw: sleep until something happens.
-            SDL_WaitEventTimeout(nullptr, 250);
-            continue;
-        }
-        EditorApp* current = CurrentApp();
-        if (!current) break;
-        if (!listener.droppedFiles.empty()) listener.handleDrops(*current);
-        // The screenshot is of the last frame: the one --frames ends with,
-        // or (without a count) whichever frame comes before the quit.
-        bool lastCounted = options.frames > 0 && framesRun + 1 >= options.frames;
-        bool capture = !options.screenshot.empty() && (options.frames <= 0 || lastCounted);
-        RunOneFrame(window, *current, capture ? &lastFrame : nullptr);
-        ++framesRun;
-        Commands().runQueued();
-        if (options.frames > 0 && framesRun >= options.frames && !g_quitPosted) QuitRequest();
-    }
-}
-
-// The screenshot path is the caller's: relative to where glebora started.
-int WriteScreenshot(const RunOptions& options, const std::string& startFolder, const FramePixels& frame)
-{
-    if (options.screenshot.empty()) return 0;
-    std::string path = options.screenshot;
-    if (path[0] != '/') path = startFolder + path;
-    if (WriteFramePng(frame, path.c_str())) return 0;
-    std::fprintf(stderr, "Could not write the screenshot %s.\n", path.c_str());
-    return 1;
-}
-
+// One run of the editor from start-up to exit: the composition root. It
+// owns the main window, the message presenter, the modal host, the
+// services record and the application, and is the window's listener. The
+// record is in use for the whole run; each part puts its services in as
+// it comes up. Members are declared in order of creation, so whatever path
+// ends the run, the application (with its GL objects) goes first, while
+// the context and every service it may report through still exist.
 // The journal of --stroke-log: every stroke as the batch brush command
 // replays it. Opened before the program enters its own folder, so the
 // path is the caller's.
 class StrokeLog {
 public:
+    bool isOpen() const { return m_file != nullptr; }
     bool open(const std::string& path)
     {
         m_file = path.empty() ? nullptr : std::fopen(path.c_str(), "a");
@@ -371,52 +241,253 @@ private:
     FILE* m_file = nullptr;
 };
 
+StrokeLog g_strokeLog;
+
+class EditorSession : public WindowListener {
+public:
+    explicit EditorSession(const RunOptions& options);
+    EditorSession(const EditorSession&) = delete;
+    EditorSession& operator=(const EditorSession&) = delete;
+
+    // The start-up steps; false when the editor cannot run (the reason has
+    // been shown and SDL is closed again).
+    bool start();
+    // Events first, a frame whenever none is waiting, until a quit.
+    void runMessageLoop();
+    // The screenshot, if asked for; SDL closes. Returns the exit code.
+    int finish();
+
+    // WindowListener.
+    void onQuitRequest() override { requestQuit(); }
+    void onWindowMoved(int x, int y) override;
+    void onViewResized(int width, int height, bool maximized) override;
+    // The files of one drop arrive together; they are handled once the
+    // queue is empty, and a drop of several files is refused.
+    void onDroppedFile(const char* path) override { m_droppedFiles.emplace_back(path); }
+
+private:
+    // Start-up steps.
+    void createApplication();
+    bool openMainWindow();
+    void connectServices();
+    void startApplication();
+
+    // Loop steps.
+    bool frameDue();
+    void handleDrops();
+    void runFrame();
+    // Every quit path (close box, Escape, --frames running out) ends here.
+    void requestQuit();
+    // The application (its settings saved on the way) and every GL object
+    // it owns go while the context is still current; then the window.
+    void shutdown();
+
+    const RunOptions& m_options;
+    const std::string m_startFolder;
+    MainWindow m_window;
+    DesktopMessagePresenter m_presenter{&m_window};
+    ModalHost m_modalHost;
+    Services m_services;
+    ServicesScope m_servicesInUse{m_services};
+    std::unique_ptr<EditorApp> m_app;
+    std::optional<InstalledWindow> m_installedWindow;
+    std::vector<std::string> m_droppedFiles;
+    FramePixels m_lastFrame;
+    int m_framesRun = 0;
+    bool m_quitPosted = false;
+};
+
+EditorSession::EditorSession(const RunOptions& options) : m_options(options), m_startFolder(CurrentFolder()) {}
+
+bool EditorSession::start()
+{
+    EnterProgramFolder();
+    if (!StartSdl()) return false;
+    createApplication();
+    if (!openMainWindow()) {
+        ShowErrorBox("Could not active GL");
+        shutdown();
+        SDL_Quit();
+        return false;
+    }
+    SeedBrushRandomness(); // paint noise and erosion repeat from run to run
+    Timer().Reset();
+    connectServices();
+    startApplication();
+    return true;
+}
+
+// The application, the tool-window manager, the settings.
+void EditorSession::createApplication()
+{
+    m_app = std::make_unique<EditorApp>(m_services);
+    m_app->createToolController();
+    m_app->loadSettings("Glebora.ini");
+    if (g_strokeLog.isOpen())
+        m_app->toolController()->brushes.observer = [](const StrokeNote& note) { g_strokeLog.write(note); };
+}
+
+// The main window, always windowed, where the settings put it.
+bool EditorSession::openMainWindow()
+{
+    ShellState& shell = Shell();
+    shell.fullscreen = false;
+    shell.maximized = OpensMaximized(shell.viewWidth, shell.viewHeight, shell.desktopWidth, shell.desktopHeight);
+    const int x = shell.maximized ? 100 : shell.windowX;
+    const int y = shell.maximized ? 100 : shell.windowY;
+    const int width = shell.maximized ? 800 : shell.viewWidth;
+    const int height = shell.maximized ? 600 : shell.viewHeight;
+    if (!m_window.create(kProgramTitle, x, y, width, height, shell.maximized)) return false;
+    shell.windowX = x;
+    shell.windowY = y;
+    shell.viewWidth = width;
+    shell.viewHeight = height;
+    return true;
+}
+
+// Message boxes, modal dialogs, the status text and the progress bar go
+// through the window from here on.
+void EditorSession::connectServices()
+{
+    const bool unattended = m_options.frames > 0;
+    m_presenter.setAnswerAutomatically(unattended);
+    m_modalHost.window = &m_window;
+    m_modalHost.listener = this;
+    m_modalHost.drawScene = [this] {
+        if (m_app) m_app->render();
+    };
+    m_modalHost.closeAtOnce = unattended;
+    m_installedWindow.emplace(m_window, m_modalHost);
+    m_services.messages = &m_presenter;
+    m_services.status = &m_window;
+    m_services.progress = &m_window;
+}
+
+// Status text, splash picture, title, menu commands, the start-up map;
+// then the commands asked for on the command line.
+void EditorSession::startApplication()
+{
+    m_window.show(Shell().maximized);
+    SystemSetStatusText("Starting Glebora");
+    m_app->showSplash();
+    m_app->setTitle(kProgramTitle);
+    m_app->bindCommands();
+    m_app->init();
+    for (int id : m_options.commands)
+        Commands().queue(id);
+}
+
+void EditorSession::runMessageLoop()
+{
+    while (!m_quitPosted && m_window.exists()) {
+        SDL_Event event;
+        if (SDL_PollEvent(&event)) {
+            m_window.processEvent(event, *this);
+            if (event.type == SDL_DROPFILE || event.type == SDL_DROPTEXT) SDL_free(event.drop.file);
+            continue;
+        }
+        if (!frameDue()) {
+            // Nothing to draw: sleep until something happens.
+            SDL_WaitEventTimeout(nullptr, 250);
+            continue;
+        }
+        if (!m_app) break;
+        handleDrops();
+        runFrame();
+        Commands().runQueued();
+        if (m_options.frames > 0 && m_framesRun >= m_options.frames && !m_quitPosted) requestQuit();
+    }
+}
+
+bool EditorSession::frameDue()
+{
+    int width = 0;
+    int height = 0;
+    m_window.viewSize(width, height);
+    return width > 20 && height > 20 && !m_window.minimized();
+}
+
+void EditorSession::handleDrops()
+{
+    if (m_droppedFiles.size() == 1) m_app->fileCommands().openDroppedFile(m_droppedFiles[0].c_str());
+    m_droppedFiles.clear();
+}
+
+// The screenshot is of the last frame: the one --frames ends with, or
+// (without a count) whichever frame comes before the quit.
+void EditorSession::runFrame()
+{
+    const bool lastCounted = m_options.frames > 0 && m_framesRun + 1 >= m_options.frames;
+    const bool capture = !m_options.screenshot.empty() && (m_options.frames <= 0 || lastCounted);
+    RunOneFrame(m_window, *m_app, capture ? &m_lastFrame : nullptr);
+    ++m_framesRun;
+}
+
+void EditorSession::requestQuit()
+{
+    if (m_app && !m_app->canClose()) return;
+    shutdown();
+    m_quitPosted = true;
+}
+
+void EditorSession::onWindowMoved(int x, int y)
+{
+    Shell().windowX = x;
+    Shell().windowY = y;
+}
+
+void EditorSession::onViewResized(int width, int height, bool maximized)
+{
+    ShellState& shell = Shell();
+    shell.viewWidth = width;
+    shell.viewHeight = height;
+    shell.maximized = maximized;
+    if (Input().windowActive) {
+        char text[64];
+        std::snprintf(text, sizeof text, "width: %d height: %d", width, height);
+        SystemSetStatusText(text);
+    }
+    if (m_app) m_app->reshape(width, height);
+}
+
+void EditorSession::shutdown()
+{
+    Shutdown(m_app, m_window);
+}
+
+// The screenshot path is the caller's: relative to where glebora started.
+int EditorSession::finish()
+{
+    shutdown();
+    m_services.progress = nullptr;
+    m_services.status = nullptr;
+    m_services.messages = nullptr;
+    m_installedWindow.reset();
+    int exitCode = 0;
+    if (!m_options.screenshot.empty()) {
+        std::string path = m_options.screenshot;
+        if (path[0] != '/') path = m_startFolder + path;
+        if (!WriteFramePng(m_lastFrame, path.c_str())) {
+            std::fprintf(stderr, "Could not write the screenshot %s.\n", path.c_str());
+            exitCode = 1;
+        }
+    }
+    Commands().clear();
+    SDL_Quit();
+    return exitCode;
+}
+
+
 } // namespace
 
 int RunEditor(const RunOptions& options)
 {
-    const std::string startFolder = CurrentFolder();
-    StrokeLog strokeLog;
-    if (!options.strokeLog.empty() && !strokeLog.open(options.strokeLog)) {
+    if (!options.strokeLog.empty() && !g_strokeLog.open(options.strokeLog)) {
         std::fprintf(stderr, "Could not open the stroke log %s.\n", options.strokeLog.c_str());
         return 1;
     }
-    EnterProgramFolder();
-    g_quitPosted = false;
-    if (!StartSdl()) return 0;
-    EditorApp& app = CreateApplication();
-    if (!options.strokeLog.empty())
-        app.toolController()->brushes.observer = [&strokeLog](const StrokeNote& note) { strokeLog.write(note); };
-
-    MainWindow window;
-    if (!OpenMainWindow(window)) {
-        ShowErrorBox("Could not active GL");
-        Shutdown();
-        SDL_Quit();
-        return 0;
-    }
-    SeedBrushRandomness(); // paint noise and erosion repeat from run to run
-    Timer().Reset();
-
-    ShellWindowListener listener;
-    DesktopMessagePresenter presenter(&window);
-    presenter.setAnswerAutomatically(options.frames > 0);
-    ModalHost modalHost;
-    modalHost.window = &window;
-    modalHost.listener = &listener;
-    modalHost.drawScene = [] {
-        if (EditorApp* current = CurrentApp()) current->render();
-    };
-    modalHost.closeAtOnce = options.frames > 0;
-    FramePixels lastFrame;
-    {
-        InstalledServices services({&window, &presenter, &modalHost, &window, &window});
-        StartApplication(window, app, options);
-        RunMessageLoop(window, listener, options, lastFrame);
-        Shutdown();
-    }
-    const int exitCode = WriteScreenshot(options, startFolder, lastFrame);
-    Commands().clear();
-    SDL_Quit();
-    return exitCode;
+    EditorSession session(options);
+    if (!session.start()) return 0;
+    session.runMessageLoop();
+    return session.finish();
 }

@@ -1,11 +1,13 @@
 #include "map/heightmap_io.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
 #include "image/image.h"
 #include "map/map_paths.h"
+#include "props/file_transaction.h"
 #include "terrain/heightfield.h"
 
 namespace {
@@ -35,14 +37,14 @@ bool writePicture(const Heightfield& heightfield, const char* path, int bytesPer
         }
     } else {
         float step = heightfield.heightScale / 256.0f;
-        for (size_t i = 0; i < count; ++i) pixels[i] = static_cast<unsigned char>(quantise(heights[i], step, 255));
+        for (size_t i = 0; i < count; ++i)
+            pixels[i] = static_cast<unsigned char>(quantise(heights[i], step, 255));
     }
     Image picture(pixels, n, n, bytesPerSample, path);
     return picture.Save();
 }
 
-
-}  // namespace
+} // namespace
 
 bool WriteHeightmapPicture16(const Heightfield& heightfield, const char* path)
 {
@@ -59,7 +61,7 @@ bool WriteObj(const Heightfield& heightfield, const char* path, String* error)
     int n = heightfield.size();
     FILE* file = std::fopen(path, "wb");
     if (!file) {
-        if (error) error->format("Could not open %s for writing.", path);
+        if (error) error->format("Could not open %s for writing: %s.", path, std::strerror(errno));
         return false;
     }
     // A large buffer: a 4097 map is 16.8 million vertex lines.
@@ -82,8 +84,12 @@ bool WriteObj(const Heightfield& heightfield, const char* path, String* error)
         }
     }
     bool ok = std::fflush(file) == 0 && !std::ferror(file);
-    ok = std::fclose(file) == 0 && ok;
-    if (!ok && error) error->format("Could not write %s (disk full?).", path);
+    int reason = ok ? 0 : errno;
+    if (std::fclose(file) != 0 && ok) {
+        ok = false;
+        reason = errno;
+    }
+    if (!ok && error) error->format("Could not write %s: %s.", path, std::strerror(reason ? reason : EIO));
     return ok;
 }
 
@@ -94,17 +100,28 @@ bool ExportHeightmap(const Heightfield& heightfield, const char* path, String* e
         if (error) error->format("%s has no extension; use .png, .tga or .obj.", path);
         return false;
     }
-    bool written;
-    if (HasExtension(path, ".png")) {
-        written = WriteHeightmapPicture16(heightfield, path);
-    } else if (HasExtension(path, ".obj")) {
-        return WriteObj(heightfield, path, error);
-    } else if (HasExtension(path, ".tga")) {
-        written = WriteHeightmapPicture8(heightfield, path);
-    } else {
+    const bool png = HasExtension(path, ".png");
+    const bool obj = HasExtension(path, ".obj");
+    if (!png && !obj && !HasExtension(path, ".tga")) {
         if (error) error->format("Heightmaps cannot be written as %s pictures; use .png, .tga or .obj.", extension);
         return false;
     }
-    if (!written && error) error->format("Could not write %s.", path);
-    return written;
+    // Written beside the target and renamed over it only when complete, so a
+    // full disk never costs the user the previous export.
+    FileTransaction file;
+    const std::string staged = file.stage(path);
+    String writeError;
+    errno = 0;
+    bool written = obj   ? WriteObj(heightfield, staged.c_str(), &writeError)
+                   : png ? WriteHeightmapPicture16(heightfield, staged.c_str())
+                         : WriteHeightmapPicture8(heightfield, staged.c_str());
+    if (!written) file.fail(path, errno ? errno : EIO);
+    if (!file.commit()) {
+        if (error) {
+            const std::string& reason = file.failedReason();
+            error->format("Could not write %s%s%s.", path, reason.empty() ? "" : ": ", reason.c_str());
+        }
+        return false;
+    }
+    return true;
 }

@@ -7,6 +7,9 @@
 // folder: <name>.png (16-bit heights) and the layer tiles <name>_c, _d,
 // _dd and _l.
 //
+// While the document reads its files (New, Load, reloading the textures)
+// the texture names in material lines resolve against its own folder.
+//
 // Saving is all or nothing: every file is written under a temporary name
 // and renamed over the old one only when all were written, so a full disk
 // or an unwritable picture never leaves a half-saved map.
@@ -53,6 +56,8 @@ public:
     bool Save(const char* path, String* error = nullptr);
     // Re-imports the map's own heightmap picture from the map folder.
     bool ReloadHeightmap(String* error = nullptr);
+    // Reads every texture layer of the map again from its files.
+    void ReloadTextures();
 
     // Path rules for textures and objects named in map files.
     String resolvePath(const char* path) const;
@@ -104,8 +109,3 @@ private:
     int m_cells = 0;
     MapObjectReader* m_objectReader = nullptr;
 };
-
-// The map open in the editor, or nullptr. The editor sets it when it
-// replaces its document; a document is also current while it loads.
-MapDocument* CurrentMapDocument();
-void SetCurrentMapDocument(MapDocument* document);

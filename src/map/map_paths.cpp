@@ -2,8 +2,8 @@
 
 #include <cctype>
 #include <cstring>
-#include <strings.h>
 #include <string>
+#include <strings.h>
 
 namespace {
 
@@ -21,9 +21,12 @@ bool startsWith(const char* text, const char* prefix)
     return *prefix && std::strncmp(text, prefix, std::strlen(prefix)) == 0;
 }
 
-bool isSeparator(char c) { return c == '/' || c == '\\'; }
+bool isSeparator(char c)
+{
+    return c == '/' || c == '\\';
+}
 
-}  // namespace
+} // namespace
 
 bool IsAbsolutePath(const char* path)
 {

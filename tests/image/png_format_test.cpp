@@ -2,6 +2,7 @@
 
 #include "image_test_util.h"
 #include "shared/progress_bar.h"
+#include "shared/services.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -92,7 +93,7 @@ public:
 TEST(PngFormat, ArmedProgressIsSpreadOverTheRowsAndConsumed)
 {
     FakeDisplay display;
-    SetProgressDisplay(&display);
+    ServiceOverride progress(&Services::progress, &display);
     ProgressBar_Create();
     std::string path = TempPath("progress.png");
     Image image(Pattern(3, 100, 1), 3, 100, 1, path.c_str());
@@ -114,7 +115,6 @@ TEST(PngFormat, ArmedProgressIsSpreadOverTheRowsAndConsumed)
     EXPECT_EQ(Image::m_progressAmount, 0.0f);
     EXPECT_NEAR(ProgressBar_Value(), 35.0f, 1e-3);
     ProgressBar_Destroy();
-    SetProgressDisplay(nullptr);
     std::remove(path.c_str());
 }
 

@@ -7,12 +7,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <random>
 #include <vector>
 
 #include "gl_context_fixture.h"
 #include "render/gl/render_target.h"
 #include "render/terrain/gl_texture_uploader.h"
+#include "shared/services.h"
 #include "texturing/lightmap.h"
 
 namespace {
@@ -27,11 +29,11 @@ protected:
         first.Create(128, 128, false);
         second.Create(128, 128, false);
         SetBlurTargets(&first, &second);
-        SetTextureUploader(&uploader);
+        inUse.emplace(&Services::textureUploader, &uploader);
     }
     void TearDown() override
     {
-        SetTextureUploader(nullptr);
+        inUse.reset();
         SetBlurTargets(nullptr, nullptr);
         ReleaseBlurProgram();
     }
@@ -51,6 +53,7 @@ protected:
 
     RenderTarget first, second;
     GlTextureUploader uploader;
+    std::optional<ServiceOverride> inUse;
 };
 
 // One pass on the CPU: the mean of four bilinear samples at (-d, 0),

@@ -9,6 +9,7 @@
 #include "camera/camera.h"
 #include "objects/mesh.h"
 #include "objects/scene_draw.h"
+#include "shared/services.h"
 #include "render/gl/gl_texture.h"
 #include "render/terrain/terrain_drawer.h"
 #include "terrain/heightfield.h"
@@ -140,7 +141,7 @@ void DrawLightGizmo(const Camera& camera, const float direction[3], const Mesh* 
     glMultMatrixf(turn);
     glScalef(0.25f, 0.25f, 0.25f);
     if (arrow) {
-        if (SceneDrawer* drawer = GetSceneDrawer()) drawer->drawMesh(*arrow, 0.0f, true, 1.0f);
+        if (SceneDrawer* drawer = ActiveServices().sceneDrawer) drawer->drawMesh(*arrow, 0.0f, true, 1.0f);
     }
     glDisable(GL_TEXTURE_2D);
     glDisable(GL_LIGHTING);
