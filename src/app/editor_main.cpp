@@ -477,7 +477,6 @@ int EditorSession::finish()
     return exitCode;
 }
 
-
 } // namespace
 
 int RunEditor(const RunOptions& options)

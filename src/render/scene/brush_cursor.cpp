@@ -9,9 +9,9 @@
 #include "camera/camera.h"
 #include "objects/mesh.h"
 #include "objects/scene_draw.h"
-#include "shared/services.h"
 #include "render/gl/gl_texture.h"
 #include "render/terrain/terrain_drawer.h"
+#include "shared/services.h"
 #include "terrain/heightfield.h"
 
 namespace {
