@@ -41,9 +41,11 @@ xdotool windowfocus --sync "$wid" 2>/dev/null || true
 # when the Z release arrives.
 chord() {
     xdotool keydown "$@"
-    sleep 0.3
-    for key in $(printf '%s\n' "$@" | tac); do xdotool keyup "$key"; done
-    sleep 0.3
+    sleep 1
+    for key in $(printf '%s\n' "$@" | tac); do
+        xdotool keyup "$key"
+        sleep 0.5
+    done
 }
 # File > "Save", waiting for the frame that shows the menu (its popup is
 # light where the view is darker); a click the loaded machine loses is
