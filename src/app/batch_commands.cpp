@@ -217,6 +217,35 @@ int commandExportHeightmap(const BatchRun& run, const ParsedCommand& args)
     return 0;
 }
 
+// Reads a stroke path: one application per line, "X Z" or "X Z AMOUNT"
+// (the amount otherwise fallback); blank lines and lines starting with '#'
+// are skipped.
+void readStrokePath(const std::string& file, float fallback, std::vector<Vec3>& path, std::vector<float>& amounts)
+{
+    FILE* in = std::fopen(file.c_str(), "r");
+    if (!in) fail("Could not read the stroke path " + file + ".");
+    char line[512];
+    int number = 0;
+    while (std::fgets(line, sizeof line, in)) {
+        ++number;
+        const char* text = line + std::strspn(line, " \t");
+        if (*text == '#' || *text == '\n' || *text == '\r' || *text == '\0') continue;
+        float x = 0.0f;
+        float z = 0.0f;
+        float a = fallback;
+        char extra = 0;
+        const int read = std::sscanf(text, "%f %f %f %c", &x, &z, &a, &extra);
+        if (read < 2 || read > 3 || !std::isfinite(x) || !std::isfinite(z) || !std::isfinite(a)) {
+            std::fclose(in);
+            fail("Line " + std::to_string(number) + " of the stroke path " + file +
+                 " is not \"X Z\" or \"X Z AMOUNT\".");
+        }
+        path.push_back({x, 0.0f, z});
+        amounts.push_back(a);
+    }
+    std::fclose(in);
+}
+
 // Each repetition is one stroke of the editor's brush: the tool applied at
 // X Z (and, for push and ramp, dragged through the --to points), then the
 // button released, which lays a ramp and relights the changed ground.
@@ -244,10 +273,21 @@ int commandBrush(const BatchRun& run, const ParsedCommand& args)
         for (size_t i = 0; i + 1 < found->second.size(); i += 2)
             path.push_back({ParseFloatArgument(found->second[i].c_str(), "--to X2"), 0.0f,
                             ParseFloatArgument(found->second[i + 1].c_str(), "--to Z2")});
-    if (tool == TerraformTool::Push && path.empty()) misuse("Push needs at least one --to X2 Z2.");
-    if (tool == TerraformTool::Ramp && path.size() != 1) misuse("Ramp needs exactly one --to X2 Z2.");
-    if (!path.empty() && tool != TerraformTool::Push && tool != TerraformTool::Ramp)
-        misuse("--to is for push and ramp only.");
+    // Applications after the first, with their own amounts: a stroke as the
+    // editor's --stroke-log wrote it.
+    std::vector<float> amounts(path.size(), amount);
+    if (const char* file = args.value("--path")) {
+        if (!path.empty()) misuse("--path and --to cannot be combined.");
+        readStrokePath(run.absolute(file), amount, path, amounts);
+        if (tool == TerraformTool::Raise || tool == TerraformTool::Lower)
+            for (float& each : amounts)
+                each = std::fabs(each);
+    } else {
+        if (tool == TerraformTool::Push && path.empty()) misuse("Push needs at least one --to X2 Z2.");
+        if (tool == TerraformTool::Ramp && path.size() != 1) misuse("Ramp needs exactly one --to X2 Z2.");
+        if (!path.empty() && tool != TerraformTool::Push && tool != TerraformTool::Ramp)
+            misuse("--to is for push and ramp only.");
+    }
     if (args.has("--y") && tool != TerraformTool::Level) misuse("--y is for level only.");
     const bool levelToY = args.has("--y");
     const float levelY = levelToY ? number(args, "--y", nullptr) : 0.0f;
@@ -265,8 +305,14 @@ int commandBrush(const BatchRun& run, const ParsedCommand& args)
         Vec3 p = {start.x, field.GetHeight(start.x, start.z), start.z};
         if (levelToY) p.y = levelY;
         brushes.applyTerraform(p, amount);
-        for (const Vec3& q : path)
-            brushes.applyTerraform({q.x, field.GetHeight(q.x, q.z), q.z}, amount);
+        for (size_t k = 0; k < path.size(); ++k) {
+            const Vec3& q = path[k];
+            const int last = field.size() - 1;
+            if (q.x < 0.0f || q.z < 0.0f || q.x > static_cast<float>(last) || q.z > static_cast<float>(last))
+                fail("The point " + std::to_string(q.x) + " " + std::to_string(q.z) + " is outside the map (0 to " +
+                     std::to_string(last) + ").");
+            brushes.applyTerraform({q.x, field.GetHeight(q.x, q.z), q.z}, amounts[k]);
+        }
         brushes.endTerraform();
     }
     saveMap(run, *map, args.arguments[0]);
@@ -490,6 +536,7 @@ const std::vector<BatchCommand>& BatchCommands()
            {"--amount", "A"},
            {"--strength", "S"},
            {"--to", "X2 Z2", 2, true},
+           {"--path", "FILE"},
            {"--times", "N"}},
           "one stroke of a terraform tool: raise, lower, level, grab, smooth, erode, push, ramp or point"},
          commandBrush},

@@ -2,9 +2,12 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "app/file_commands.h"
+#include "app/screenshot.h"
 #include "app/shell.h"
+#include "app/version.h"
 #include "camera/camera.h"
 #include "camera/cursor_pick.h"
 #include "commands/camera_commands.h"
@@ -15,8 +18,10 @@
 #include "platform/main_window.h"
 #include "platform/system_info.h"
 #include "render/gl/gl_caps.h"
+#include "render/gl/gl_texture.h"
 #include "render/gl/render_target.h"
 #include "render/gl/resource_cache.h"
+#include "render/scene/brush_cursor.h"
 #include "render/scene/gl_scene_drawer.h"
 #include "render/scene/scene_state.h"
 #include "render/scene/splash.h"
@@ -28,12 +33,12 @@
 #include "shared/message_box.h"
 #include "shared/program_folder.h"
 #include "shared/services.h"
+#include "shared/status_text.h"
 #include "terrain/heightfield.h"
 #include "terrain/lod/terrain_lod.h"
 #include "texturing/texture_layers.h"
 #include "tools/tool_controller.h"
 #include "tools/undo_stack.h"
-#include "app/version.h"
 #include "ui/about_box.h"
 #include "ui/main_menu_bar.h"
 #include "ui/panels/tool_windows.h"
@@ -43,6 +48,25 @@
 namespace {
 
 constexpr const char* kKeyControlsPicture = "data//textures//keyControls.png";
+constexpr const char* kBrushCircle = "data/Textures/circle.tga";
+
+// The Help pages ship in the program folder's "Help" folder, so they open
+// without a network.
+void OpenHelpPage(const char* page)
+{
+    const std::string path = std::string(ProgramFolder().c_str()) + "Help/" + page;
+    switch (OpenLocalFile(path.c_str())) {
+    case OpenResult::Opened:
+        SystemSetStatusText(("Opened " + path).c_str());
+        break;
+    case OpenResult::NoOpener:
+        SystemSetStatusText(("No program to open pages is installed (xdg-open); the page is " + path).c_str());
+        break;
+    case OpenResult::Failed:
+        SystemSetStatusText(("Could not open " + path).c_str());
+        break;
+    }
+}
 
 } // namespace
 
@@ -178,6 +202,7 @@ void EditorApp::update()
         Commands().setChecked(cmd::AntiAliasing, Caps().multisampleOn);
     }
     if (m_document) updateMapFrame(terrain);
+    updateTools();
     if (m_toolWindows) m_toolWindows->update(Timer().secondsSinceStart(), Timer().frameTime());
     if (showStatistics) {
         for (int i = 0; i < 3; ++i)
@@ -204,14 +229,61 @@ void EditorApp::updateMapFrame(const CameraTerrain& terrain)
     if (!input.anyButtonDown()) cam.focusPoint = FocusPointFor(pick, field.size());
 
     m_cameraPresets.RunRequests(cam, input.keyDown[vk::Home], terrain);
+    runDeferredActions();
+    // A map's first frame places the camera; the tools start with the next.
     if (!started) {
         // Windows that never had a place of their own are arranged once.
         if (m_toolWindows && !m_toolWindows->arrangedOnce())
             m_toolWindows->arrange(MainWindow::kMenuBarHeight, viewWidth());
         cam.HomePosition(terrain);
         started = true;
+        m_skipToolFrame = true;
     }
-    // The tools' per-frame work follows here.
+}
+
+void EditorApp::updateTools()
+{
+    if (!m_toolController) return;
+    const InputState& input = Input();
+    ToolFrame frame;
+    frame.dt = Timer().frameTime();
+    frame.fps = Timer().frameRate();
+    frame.pick.point = {pickedPoint[0], pickedPoint[1], pickedPoint[2]};
+    frame.pick.onTerrain = m_document && cursorOnTerrain;
+    frame.mouseInView = input.mouseInView;
+    if (!m_skipToolFrame) m_toolController->update(Input(), frame);
+    m_skipToolFrame = false;
+    Commands().setChecked(cmd::HideWindows, m_toolController->windowsHidden);
+    // Caps Lock and the menu item both flip the controller's flag; the
+    // windows follow it.
+    if (m_toolWindows && m_toolWindows->hidden() != m_toolController->windowsHidden)
+        m_toolWindows->setHidden(m_toolController->windowsHidden);
+}
+
+void EditorApp::runDeferredActions()
+{
+    for (int i = 0; i < kDeferredActionCount; ++i) {
+        if (!deferredActions[i]) continue;
+        deferredActions[i] = false;
+        if (deferredActionHandlers[i]) deferredActionHandlers[i]();
+    }
+}
+
+void EditorApp::drawBrushCursor()
+{
+    if (!m_toolController || !m_document) return;
+    if (m_toolController->mode == ToolMode::Lighting)
+        DrawLightGizmo(camera(), lightDirection, m_cache->GetMesh("Data/Models/arrow.msh"));
+    const ToolController::CursorView view = m_toolController->cursorView();
+    GlTexture* circle = m_cache->GetTexture(kBrushCircle, nullptr, GlTexture::ClampToEdge);
+    if (view.shape == ToolController::CursorShape::Circle && m_terrainDrawer && circle && circle->isValid()) {
+        TerrainScene scene;
+        scene.field = &m_document->heightfield();
+        scene.layers = &m_document->layers();
+        DrawBrushDecal(*m_terrainDrawer, scene, *circle, view);
+        return;
+    }
+    DrawBrushCursor(view, m_document->heightfield());
 }
 
 CameraTerrain EditorApp::cameraTerrain()
@@ -226,7 +298,10 @@ void EditorApp::render()
     // Blinking overlays follow this: 0..1, one cycle every 0.36 seconds.
     pulse = static_cast<float>((std::sin(Timer().secondsSinceStart() * 1000.0 * 0.017453292519943295) + 1.0) * 0.5);
     // The overlays do not need a map.
-    if (m_document) drawMapScene();
+    if (m_document) {
+        drawMapScene();
+        drawBrushCursor();
+    }
     if (Shell().keyControlsShown) drawKeyControls();
     GlApp::render();
     if (m_splash) m_splash->draw(viewWidth(), viewHeight());
@@ -300,15 +375,19 @@ void EditorApp::bindCommands()
     commands.bind(cmd::ArrangeWindows, [this](int) {
         if (m_toolWindows) m_toolWindows->arrange(MainWindow::kMenuBarHeight, viewWidth());
     });
-    commands.bind(cmd::HideWindows, [this](int id) {
-        if (!m_toolWindows) return;
-        m_toolWindows->setHidden(!m_toolWindows->hidden());
-        Commands().setChecked(id, m_toolWindows->hidden());
-    });
     commands.bind(cmd::SetKeys, [this](int) {
         if (m_toolWindows) m_toolWindows->openKeysDialog();
     });
     commands.bind(cmd::About, [this](int) { ShowAboutBox(m_modalHost, kProgramTitle); });
+    commands.bind(cmd::Screenshot, [this](int) { TakeScreenshot(*this); });
+    commands.bind(cmd::Manual, [](int) { OpenHelpPage("Manual.html"); });
+    commands.bind(cmd::WebSite, [](int) { OpenHelpPage("Glebora.html"); });
+    if (ToolController* tools = m_toolController.get()) {
+        commands.bind(cmd::HideWindows, [tools](int id) {
+            tools->toggleWindowsHidden();
+            Commands().setChecked(id, tools->windowsHidden);
+        });
+    }
     commands.bind(cmd::VideoDriver, [](int) {
         char text[1024];
         DescribeDriver(text, sizeof text);
@@ -398,8 +477,7 @@ void EditorApp::clearUndoHistory()
     if (!m_toolController) return;
     Heightfield* field = m_document ? &m_document->heightfield() : nullptr;
     TextureLayers* layers = m_document ? &m_document->layers() : nullptr;
-    m_toolController->undoStack.setTerrain(field, layers);
-    m_toolController->brushes.setTarget(field, layers, &m_toolController->undoStack);
+    m_toolController->setMap(field, layers);
 }
 
 void EditorApp::setSmoothTextures(bool smooth)

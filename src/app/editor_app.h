@@ -16,6 +16,7 @@
 // (scene state, overlays, GlApp's closing state, splash).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -123,6 +124,12 @@ public:
     CameraTerrain cameraTerrain();
     CameraPresets& cameraPresets() { return m_cameraPresets; }
 
+    // Requests the tool windows and dialogs make for the next frame: the
+    // frame runs each set flag's handler, in flag order, and clears it.
+    static constexpr int kDeferredActionCount = 6;
+    bool deferredActions[kDeferredActionCount] = {};
+    std::function<void()> deferredActionHandlers[kDeferredActionCount];
+
     // The terrain in the 3D view (created by init); the grid overlay's
     // switch lives there.
     TerrainDrawer* terrainDrawer() { return m_terrainDrawer.get(); }
@@ -136,8 +143,13 @@ private:
     void updateMapFrame(const CameraTerrain& terrain);
     // The tool windows over the panels' bindings to this application.
     void createToolWindows();
+    void runDeferredActions();
+    // The tool controller's frame: brushes, history keys, Caps Lock.
+    void updateTools();
     // The open map's 3D scene: the light, then the terrain with its layers.
     void drawMapScene();
+    // After the terrain: the light arrow (Lighting mode) and the brush.
+    void drawBrushCursor();
 
     Services& m_services;
     const ModalHost* m_modalHost = nullptr;
@@ -172,4 +184,5 @@ private:
     float pickedPoint[3] = {-1.0f, -1.0f, -1.0f};
     bool cursorOnTerrain = false;
     bool multisampleChangeRequested = false;
+    bool m_skipToolFrame = false;
 };

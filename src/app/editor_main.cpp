@@ -31,6 +31,7 @@
 #include "shared/services.h"
 #include "shared/status_text.h"
 #include "tools/brush_controller.h"
+#include "tools/tool_controller.h"
 #include "ui/main_menu_bar.h"
 
 namespace {
@@ -70,6 +71,13 @@ void ReadFrameInput(MainWindow& window)
 void DrawUserInterface(MainWindow& window, EditorApp& app)
 {
     window.beginUiFrame();
+    // The user interface sets the arrow in every frame it begins; the
+    // colour pick's cross replaces it over the view while Ctrl is held.
+    ToolController* tools = app.toolController();
+    if (tools && tools->colourPickCursor && !window.uiWantsMouse()) {
+        static SDL_Cursor* pickCursor = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_CROSSHAIR);
+        if (pickCursor) SDL_SetCursor(pickCursor);
+    }
     app.drawToolWindows();
     DrawMainMenuBar(app.undoHistory());
     app.drawOverlayText();
@@ -103,12 +111,13 @@ void RunOneFrame(MainWindow& window, EditorApp& app, FramePixels* capture)
 
 const CommandSpec& EditorCommandLine()
 {
-    static const CommandSpec spec = {"",
-                                     "",
-                                     0,
-                                     "no arguments",
-                                     {{"--frames", "N"}, {"--screenshot", "FILE.png"}, {"--command", "ID", 1, true}},
-                                     "opens the editor"};
+    static const CommandSpec spec = {
+        "",
+        "",
+        0,
+        "no arguments",
+        {{"--frames", "N"}, {"--screenshot", "FILE.png"}, {"--command", "ID", 1, true}, {"--stroke-log", "FILE"}},
+        "opens the editor"};
     return spec;
 }
 
@@ -125,6 +134,7 @@ int ParseRunOptions(int argc, char** argv, RunOptions& options)
             options.frames = count;
         }
         options.screenshot = parsed.value("--screenshot", "");
+        options.strokeLog = parsed.value("--stroke-log", "");
         if (parsed.has("--command")) {
             for (const std::string& text : parsed.options.at("--command")) {
                 const int id = ParseIntArgument(text.c_str(), "--command");
@@ -181,6 +191,47 @@ bool StartSdl()
 // it comes up. Members are declared in order of creation, so whatever path
 // ends the run, the application (with its GL objects) goes first, while
 // the context and every service it may report through still exist.
+// The journal of --stroke-log: every stroke as the batch brush command
+// replays it. Opened before the program enters its own folder, so the
+// path is the caller's.
+class StrokeLog {
+public:
+    bool isOpen() const { return m_file != nullptr; }
+    bool open(const std::string& path)
+    {
+        m_file = path.empty() ? nullptr : std::fopen(path.c_str(), "a");
+        return m_file != nullptr;
+    }
+    ~StrokeLog()
+    {
+        if (m_file) std::fclose(m_file);
+    }
+    void write(const StrokeNote& note)
+    {
+        if (!m_file) return;
+        switch (note.kind) {
+        case StrokeNote::Begin:
+            std::fprintf(m_file, "# %s --radius %.9g --strength %.9g --softness %.9g\n", note.tool,
+                         static_cast<double>(note.brush->radius), static_cast<double>(note.brush->strength),
+                         static_cast<double>(note.brush->softness));
+            break;
+        case StrokeNote::Apply:
+            std::fprintf(m_file, "%.9g %.9g %.9g\n", static_cast<double>(note.p.x), static_cast<double>(note.p.z),
+                         static_cast<double>(note.amount));
+            break;
+        case StrokeNote::End:
+            std::fprintf(m_file, "# end\n");
+            break;
+        }
+        std::fflush(m_file);
+    }
+
+private:
+    FILE* m_file = nullptr;
+};
+
+StrokeLog g_strokeLog;
+
 class EditorSession : public WindowListener {
 public:
     explicit EditorSession(const RunOptions& options);
@@ -260,6 +311,8 @@ void EditorSession::createApplication()
     m_app = std::make_unique<EditorApp>(m_services);
     m_app->createToolController();
     m_app->loadSettings("Glebora.ini");
+    if (g_strokeLog.isOpen())
+        m_app->toolController()->brushes.observer = [](const StrokeNote& note) { g_strokeLog.write(note); };
 }
 
 // The main window, always windowed, where the settings put it.
@@ -305,7 +358,9 @@ void EditorSession::startApplication()
 {
     m_window.show(Shell().maximized);
     SystemSetStatusText("Starting Glebora");
-    m_app->showSplash();
+    // A scripted run (--frames) has nobody to greet, and its screenshots
+    // must show the view rather than whatever the splash still covers.
+    if (m_options.frames <= 0) m_app->showSplash();
     m_app->setTitle(kProgramTitle);
     m_app->bindCommands();
     m_app->init();
@@ -416,6 +471,10 @@ int EditorSession::finish()
 
 int RunEditor(const RunOptions& options)
 {
+    if (!options.strokeLog.empty() && !g_strokeLog.open(options.strokeLog)) {
+        std::fprintf(stderr, "Could not open the stroke log %s.\n", options.strokeLog.c_str());
+        return 1;
+    }
     EditorSession session(options);
     if (!session.start()) return 0;
     session.runMessageLoop();

@@ -12,6 +12,10 @@ struct RunOptions {
     std::string screenshot;
     // Menu commands (by id) to run after start-up, as if chosen from the menu.
     std::vector<int> commands;
+    // Append every brush stroke to this file: a "# TOOL ..." line, one
+    // "X Z AMOUNT" line per application (what `--batch brush --path`
+    // reads), then "# end".
+    std::string strokeLog;
 };
 
 struct CommandSpec;

@@ -79,6 +79,7 @@ void FileCommands::setTitleForMap()
 void FileCommands::afterMapChange()
 {
     m_app.clearUndoHistory();
+    if (ToolController* tools = m_app.toolController()) tools->selectDefaultTool();
     updateAvailability();
 }
 

@@ -50,8 +50,11 @@ public:
     // it before it goes). Without one (tests) the title is only stored.
     void attachWindow(MainWindow* window) { m_window = window; }
     MainWindow* window() const { return m_window; }
+    // The 3D view's size in pixels.
+    int viewWidth() const { return m_viewWidth; }
+    int viewHeight() const { return m_viewHeight; }
 
-    GlTexture* fullScreenTexture = nullptr;  // not owned
+    GlTexture* fullScreenTexture = nullptr; // not owned
     String title;
     int triangleCount = 0;
     bool showStatistics = false;
@@ -60,8 +63,6 @@ protected:
     // Moves the camera for this frame from the input state and the frame
     // time, then loads its projection and view: the scene draws from there.
     void updateCamera(const CameraTerrain& terrain);
-    int viewWidth() const { return m_viewWidth; }
-    int viewHeight() const { return m_viewHeight; }
 
 private:
     std::unique_ptr<Camera> m_camera;

@@ -22,3 +22,10 @@ bool DesktopSize(int& width, int& height);
 // Opens a folder in the file browser or a web page in the browser.
 bool OpenFolderInBrowser(const char* folder);
 bool OpenWebPage(const char* url);
+
+// Whether the desktop's opener ("xdg-open") is on the PATH. Without it
+// SDL's opener reports success for pages it never opens.
+bool DesktopOpenerAvailable();
+// Hands a local file (absolute path) to the desktop's opener.
+enum class OpenResult { Opened, NoOpener, Failed };
+OpenResult OpenLocalFile(const char* path);

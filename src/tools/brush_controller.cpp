@@ -17,10 +17,6 @@ const char* const kTerraformToolNames[kTerraformToolCount + 1] = {"raise", "lowe
 
 namespace {
 
-// Live relighting stops for the rest of a stroke once one update takes this
-// long: the brush must keep up with the mouse.
-constexpr float kLiveLightmapSeconds = 0.08f;
-
 GridRect unite(const GridRect& a, const GridRect& b)
 {
     if (a.empty()) return b;
@@ -99,6 +95,7 @@ void BrushController::setTarget(Heightfield* field, TextureLayers* layers, UndoS
     m_stroke = Stroke::None;
     ResetPush(m_push);
     m_dirty = {};
+    m_live = {};
     m_liveSeconds = 0.0f;
 }
 
@@ -120,6 +117,33 @@ void BrushController::record(const char* name, const GridRect& rect)
     }
 }
 
+const char* BrushController::strokeName() const
+{
+    switch (m_stroke) {
+    case Stroke::Terraform:
+        return kTerraformToolNames[static_cast<int>(m_tool)];
+    case Stroke::Detail:
+        return "paint detail";
+    case Stroke::Colour:
+        return "paint color";
+    case Stroke::None:
+        break;
+    }
+    return "";
+}
+
+void BrushController::note(StrokeNote::Kind kind, Vec3 p, float amount) const
+{
+    if (!observer || m_stroke == Stroke::None) return;
+    StrokeNote what;
+    what.kind = kind;
+    what.tool = strokeName();
+    what.brush = &m_brush;
+    what.p = p;
+    what.amount = amount;
+    observer(what);
+}
+
 void BrushController::beginTerraform(TerraformTool tool, const BrushSettings& brush)
 {
     m_stroke = m_field && !m_field->empty() ? Stroke::Terraform : Stroke::None;
@@ -129,11 +153,13 @@ void BrushController::beginTerraform(TerraformTool tool, const BrushSettings& br
     m_brushPoint = m_rampStart = {-1.0f, -1.0f, -1.0f};
     ResetPush(m_push);
     m_liveSeconds = 0.0f;
+    note(StrokeNote::Begin);
 }
 
 void BrushController::applyTerraform(Vec3 p, float amount)
 {
     if (m_stroke != Stroke::Terraform) return;
+    note(StrokeNote::Apply, p, amount);
     Heightfield& field = *m_field;
     const int n = field.size();
     const float r = m_brush.radius;
@@ -192,21 +218,30 @@ void BrushController::applyTerraform(Vec3 p, float amount)
 
 void BrushController::markDirty(GridRect changed)
 {
-    m_dirty = unite(m_dirty, m_layers->lightmap.AffectedBy(changed));
+    if (!m_layers) return;
+    const GridRect affected = m_layers->lightmap.AffectedBy(changed);
+    m_dirty = unite(m_dirty, affected);
+    m_live = unite(m_live, affected);
 }
 
 void BrushController::refreshLightmap(bool withShadows, bool clear)
 {
     if (m_dirty.empty() || !m_layers) return;
     m_layers->lightmap.UpdateRegion(m_dirty, withShadows);
+    m_live = {};
     if (clear) m_dirty = {};
 }
 
 void BrushController::refreshLightmapLive()
 {
     if (m_stroke != Stroke::Terraform || m_tool == TerraformTool::Ramp) return;
-    if (m_liveSeconds >= kLiveLightmapSeconds) return;
-    refreshLightmap(false, false);
+    if (m_liveSeconds >= liveLightmapBudget || m_live.empty()) return;
+    // Only what changed since the last live update: the rest of the
+    // stroke's ground is lit as a live update leaves it already, so a long
+    // stroke costs no more per frame than a short one. The release relights
+    // all of it with shadows.
+    m_layers->lightmap.UpdateRegion(m_live, false);
+    m_live = {};
     m_liveSeconds = m_layers->lightmap.lastUpdateSeconds;
 }
 
@@ -225,13 +260,14 @@ void BrushController::layRamp()
     markDirty(clampRect(spanRect(m_rampStart, m_brushPoint, m_brush.radius + 1.0f), n - 1, 0));
 }
 
-void BrushController::endTerraform()
+void BrushController::endTerraform(bool withRamp)
 {
     if (m_stroke != Stroke::Terraform) return;
-    if (m_tool == TerraformTool::Ramp) layRamp();
+    if (m_tool == TerraformTool::Ramp && withRamp) layRamp();
     if (m_tool == TerraformTool::Push) ResetPush(m_push);
     refreshLightmap(true, true);
     m_liveSeconds = 0.0f;
+    note(StrokeNote::End);
     m_stroke = Stroke::None;
 }
 
@@ -242,6 +278,7 @@ void BrushController::beginDetail(int slot, const BrushSettings& brush)
     m_slot = slot;
     m_brush = brush;
     m_firstApplication = true;
+    note(StrokeNote::Begin);
 }
 
 void BrushController::beginColour(uint32_t argb, const BrushSettings& brush, const Image* texture)
@@ -251,11 +288,13 @@ void BrushController::beginColour(uint32_t argb, const BrushSettings& brush, con
     m_texture = texture;
     m_brush = brush;
     m_firstApplication = true;
+    note(StrokeNote::Begin);
 }
 
 void BrushController::applyPaint(Vec3 p, float amount)
 {
     if (m_stroke != Stroke::Detail && m_stroke != Stroke::Colour) return;
+    note(StrokeNote::Apply, p, amount);
     const int n = m_field->size();
     int checked = 0;
     for (bool button : m_brush.slopeButtons)
@@ -287,6 +326,7 @@ void BrushController::endPaint()
     // The detail brush's scale is the slot's tiling.
     if (m_stroke == Stroke::Detail && m_brush.scale > 0.0f && std::isfinite(m_brush.scale))
         m_layers->detailScales[m_slot] = m_brush.scale;
+    note(StrokeNote::End);
     m_stroke = Stroke::None;
     m_texture = nullptr;
 }
@@ -297,4 +337,5 @@ void BrushController::generateEntireLightmap(bool withShadows)
     SystemSetStatusText("generating lightmap");
     m_layers->lightmap.GenerateAll(withShadows);
     m_dirty = {};
+    m_live = {};
 }

@@ -25,6 +25,7 @@
 #include "tools/terraform.h"
 
 #include <cstdint>
+#include <functional>
 
 class Heightfield;
 class Image;
@@ -72,6 +73,16 @@ void SplitColour(uint32_t argb, float rgba[4]);
 // Runs that seed this way replay strokes identically.
 void SeedBrushRandomness();
 
+// What a stroke did, as observers see it (a journal of strokes).
+struct StrokeNote {
+    enum Kind { Begin, Apply, End };
+    Kind kind = Begin;
+    const char* tool = ""; // "raise" .. "point", "paint detail", "paint color"
+    const BrushSettings* brush = nullptr;
+    Vec3 p = {-1.0f, -1.0f, -1.0f}; // Apply: the point handed in
+    float amount = 0.0f;            // Apply: the amount handed in
+};
+
 class BrushController {
 public:
     BrushController() = default;
@@ -93,10 +104,10 @@ public:
     // The live lightmap while the button is held: relights the marked
     // ground without shadows, until one such update takes 0.08 s or more.
     void refreshLightmapLive();
-    // Button up: Ramp lays its slope (when the two ends differ), Push
-    // forgets what it captured, and the marked ground is relit with
-    // shadows.
-    void endTerraform();
+    // Button up: Ramp lays its slope (when the two ends differ and
+    // withRamp), Push forgets what it captured, and the marked ground is
+    // relit with shadows.
+    void endTerraform(bool withRamp = true);
 
     // ---- Paint strokes ----
     // slot 0..7: the detail texture to paint; brush.scale becomes the
@@ -114,19 +125,42 @@ public:
     // otherwise; the marked ground is then up to date.
     void generateEntireLightmap(bool withShadows = true);
 
+    // Marks the heights in `changed` (vertices, inclusive) as changed:
+    // the texels they light and shade join the dirty rectangle.
+    void markDirty(GridRect changed);
+    // Relights the dirty rectangle (nothing when it is empty); clear
+    // forgets it afterwards.
+    void refreshLightmap(bool withShadows, bool clear);
+
     // The working record of the stroke: the mouse may change its radius
     // between applications.
     BrushSettings& brush() { return m_brush; }
     bool strokeActive() const { return m_stroke != Stroke::None; }
+    bool terraformStrokeActive() const { return m_stroke == Stroke::Terraform; }
+    TerraformTool strokeTool() const { return m_tool; }
+    // True until the stroke's first application.
+    bool strokeUnapplied() const { return m_firstApplication; }
+    // Where the stroke's last application (Grab and Point: its first) and
+    // its first application (Ramp) were; x = -1 when none.
+    Vec3 brushPoint() const { return m_brushPoint; }
+    Vec3 rampStart() const { return m_rampStart; }
     // Ground changed since the lightmap was last brought up to date.
     const GridRect& dirtyRect() const { return m_dirty; }
+    // Duration of the stroke's last live relighting, seconds.
+    float liveLightmapSeconds() const { return m_liveSeconds; }
+    // Live relighting stops for the rest of a stroke once one update takes
+    // this long: the brush must keep up with the mouse.
+    float liveLightmapBudget = 0.08f;
+    // Told of every begin, application and end of a stroke that acts on a
+    // map; empty for none.
+    std::function<void(const StrokeNote&)> observer;
 
 private:
     enum class Stroke { None, Terraform, Detail, Colour };
     void record(const char* name, const GridRect& rect);
-    void markDirty(GridRect changed);
-    void refreshLightmap(bool withShadows, bool clear);
     void layRamp();
+    void note(StrokeNote::Kind kind, Vec3 p = {-1.0f, -1.0f, -1.0f}, float amount = 0.0f) const;
+    const char* strokeName() const;
 
     Heightfield* m_field = nullptr;
     TextureLayers* m_layers = nullptr;
@@ -140,6 +174,8 @@ private:
     Vec3 m_rampStart = {-1.0f, -1.0f, -1.0f};
     PushState m_push;
     GridRect m_dirty;
+    // The part of m_dirty changed since the last live relighting.
+    GridRect m_live;
     float m_liveSeconds = 0.0f;
 
     int m_slot = 0;

@@ -9,3 +9,4 @@ bool WriteArrowMesh(const std::string& path);
 bool WriteGridTexture(const std::string& path);
 // Every button icon, written into folder (Data/EditorUI).
 bool WriteEditorIcons(const std::string& folder);
+bool WriteBrushCircle(const std::string& path);

@@ -25,6 +25,7 @@ int main(int argc, char** argv)
         {"Textures/keyControls.png", WriteKeyControls},
         {"Models/arrow.msh", WriteArrowMesh},
         {"Textures/grid.dds", WriteGridTexture},
+        {"Textures/circle.tga", WriteBrushCircle},
     };
     int failures = 0;
     if (!WriteDefaultDetailTextures(data / "Textures")) {

@@ -167,11 +167,12 @@ void ToolWindows::showTerraformPanel()
             [this, i](Control&) { defer([this, i] { selectTerraformTool(i); }); }, icon(iconName));
         if (i == 3 || i == 7) w.addRow(true);
     }
-    BrushSettings& brush = tools.terraformBrushes[tools.currentTool];
-    w.addFloatSlider("Radius", &brush.radius, 1.0f, tools.toolMaxRadius);
-    FloatSlider& strength = w.addFloatSlider("Strength", &brush.strength, 0.1f, 1.0f);
+    // The controller's working copies are what its strokes use and what it
+    // files back into the tool's record.
+    w.addFloatSlider("Radius", &tools.radius, 1.0f, tools.toolMaxRadius);
+    FloatSlider& strength = w.addFloatSlider("Strength", &tools.strength, 0.1f, 1.0f);
     strength.Enable(tools.currentTool != static_cast<int>(TerraformTool::Ramp));
-    w.addFloatSlider("Softness", &brush.softness, 0.0f, 1.0f);
+    w.addFloatSlider("Softness", &tools.softness, 0.0f, 1.0f);
     m_toolButtons[tools.currentTool]->setChecked(true);
 }
 
@@ -179,10 +180,7 @@ void ToolWindows::selectTerraformTool(int tool)
 {
     ToolController& tools = *m_ctx.tools;
     if (tool < 0 || tool >= kTerraformToolCount) return;
-    if (tool != tools.currentTool) {
-        tools.previousIndex = tools.currentTool;
-        tools.currentTool = tool;
-    }
+    tools.selectTerraformTool(tool);
     // The sliders follow the new tool's record.
     if (m_shownMode == static_cast<int>(ToolMode::Terraform)) rebuildPanel();
 }
@@ -227,7 +225,10 @@ void ToolWindows::showDetailPanel()
     ToolWindow& w = *m_control;
     w.setTitle("Detail");
     const int shown = layers.eightDetails ? 8 : 4;
-    if (tools.detailSlot < 0 || tools.detailSlot >= shown) tools.detailSlot = 0;
+    if (tools.detailSlot < 0 || tools.detailSlot >= shown) {
+        tools.detailSlot = 0;
+        tools.detailWorking = tools.detailBrushes[0];
+    }
     for (int i = 0; i < shown; ++i) {
         const String name = layers.detailTextureNames[i].fileName();
         m_detailButtons[i] = &w.addSized<ToggleButton>(
@@ -252,7 +253,7 @@ void ToolWindows::showDetailPanel()
             if (ShowOpenFileDialog(m_ctx.modal, filter, folder.c_str(), chosen)) setDetailTexture(chosen.c_str());
         });
     });
-    BrushSettings& brush = tools.detailBrushes[tools.detailSlot];
+    BrushSettings& brush = tools.detailWorking;
     addBrushSliders(brush, 0.5f, 100.0f, true);
     addSlopeButtons(brush);
     m_detailButtons[tools.detailSlot]->setChecked(true);
@@ -262,10 +263,7 @@ void ToolWindows::selectDetailSlot(int slot)
 {
     ToolController& tools = *m_ctx.tools;
     if (slot < 0 || slot >= kDetailSlotCount) return;
-    if (slot != tools.detailSlot) {
-        tools.previousIndex = tools.detailSlot;
-        tools.detailSlot = slot;
-    }
+    tools.selectDetailSlot(slot);
     if (m_shownMode == static_cast<int>(ToolMode::PaintDetail)) rebuildPanel();
 }
 
@@ -291,7 +289,10 @@ void ToolWindows::showColourPanel()
     ToolWindow& w = *m_control;
     w.setTitle("Color");
     tools.paintColour = PackPaintColour(tools.paintRgba);
-    if (tools.colourSlot < 0 || tools.colourSlot >= kColourSlotCount) tools.colourSlot = 0;
+    if (tools.colourSlot < 0 || tools.colourSlot >= kColourSlotCount) {
+        tools.colourSlot = 0;
+        tools.colourWorking = tools.colourBrushes[0];
+    }
     for (int i = 0; i < kColourSlotCount; ++i) {
         char label[16];
         std::snprintf(label, sizeof label, "Paint %d", i + 1);
@@ -300,7 +301,7 @@ void ToolWindows::showColourPanel()
             false);
     }
     w.addRow();
-    BrushSettings& brush = tools.colourBrushes[tools.colourSlot];
+    BrushSettings& brush = tools.colourWorking;
     addBrushSliders(brush, 0.1f, 10.0f, true);
     const bool textured = m_paletteEntry >= 0 && tools.palette[m_paletteEntry].texture != nullptr;
     if (m_colourScale) m_colourScale->Enable(textured);
@@ -320,10 +321,7 @@ void ToolWindows::selectColourSlot(int slot)
 {
     ToolController& tools = *m_ctx.tools;
     if (slot < 0 || slot >= kColourSlotCount) return;
-    if (slot != tools.colourSlot) {
-        tools.previousIndex = tools.colourSlot;
-        tools.colourSlot = slot;
-    }
+    tools.selectColourSlot(slot);
     if (m_shownMode == static_cast<int>(ToolMode::PaintColor)) rebuildPanel();
 }
 

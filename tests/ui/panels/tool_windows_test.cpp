@@ -213,11 +213,20 @@ TEST_F(ToolWindowsTest, ToolbarAndToolButtonsSelectModesAndTools)
     frame(0.0); // the selection runs outside the interface frame
     EXPECT_EQ(tools->currentTool, 1);
     EXPECT_EQ(tools->previousIndex, 0);
+    // The slider edits the controller's working radius, which the strokes
+    // use and which goes back into Lower's record, not Raise's.
     control<FloatSlider>("Radius").submitText("42");
-    EXPECT_FLOAT_EQ(tools->terraformBrushes[1].radius, 42.0f);
-    EXPECT_NE(tools->terraformBrushes[0].radius, 42.0f);
+    EXPECT_FLOAT_EQ(tools->radius, 42.0f);
     EXPECT_TRUE(control<ToggleButton>("Lower").checked());
     EXPECT_FALSE(control<ToggleButton>("Raise").checked());
+    control<ToggleButton>("Raise").click();
+    frame(0.0);
+    EXPECT_FLOAT_EQ(tools->terraformBrushes[1].radius, 42.0f);
+    EXPECT_NE(tools->terraformBrushes[0].radius, 42.0f);
+    EXPECT_NE(tools->radius, 42.0f);
+    control<ToggleButton>("Lower").click();
+    frame(0.0);
+    EXPECT_FLOAT_EQ(tools->radius, 42.0f);
 
     // A mode set elsewhere (keys) brings its panel with the next frame.
     tools->mode = ToolMode::Water;
