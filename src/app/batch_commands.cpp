@@ -12,6 +12,7 @@
 #include "image/image.h"
 #include "map/heightmap_io.h"
 #include "map/map_document.h"
+#include "map/map_files.h"
 #include "map/scene_settings.h"
 #include "shared/string.h"
 #include "terrain/heightfield.h"
@@ -41,6 +42,14 @@ struct BatchError {
 // program; the editor itself changes folders while it loads and saves.
 struct BatchRun {
     std::filesystem::path startFolder;
+    // --quiet: no success line.
+    bool quiet = false;
+
+    // The one line a command prints when it succeeds.
+    void report(const std::string& line) const
+    {
+        if (!quiet) std::printf("%s\n", line.c_str());
+    }
 
     std::string absolute(const std::string& path) const
     {
@@ -66,8 +75,13 @@ std::unique_ptr<OpenMap> loadMap(const BatchRun& run, const std::string& path)
 
 void saveMap(const BatchRun& run, OpenMap& map, const std::string& path)
 {
+    const std::string target = run.absolute(path);
     String error;
-    if (!map.document.Save(run.absolute(path).c_str(), &error)) fail(error.c_str());
+    if (!map.document.Save(target.c_str(), &error)) fail(error.c_str());
+    const std::vector<std::string> files = ExistingMapFiles(target);
+    const int n = map.document.heightfield().size();
+    run.report("Saved " + target + " (" + std::to_string(n) + " x " + std::to_string(n) + " map, " +
+               std::to_string(files.size()) + " files, " + FormatFileSize(TotalFileSize(files)) + ")");
 }
 
 float number(const ParsedCommand& args, const char* option, const char* fallback)
@@ -110,6 +124,11 @@ int commandNew(const BatchRun& run, const ParsedCommand& args)
         if (size < 128 || size > 4096 || (size & (size - 1)) != 0)
             misuse("Layer sizes (--colormap, --detailmap, --lightmap) must be 128, 256, 512, 1024, 2048 or 4096.");
 
+    const std::string target = run.absolute(args.arguments[0]);
+    const std::vector<std::string> existing = ExistingMapFiles(target);
+    if (!existing.empty() && !args.has("--force"))
+        fail("The map " + target + " already exists; give --force to replace it.");
+
     OpenMap map;
     String error;
     if (!map.document.NewMap(params, &error)) fail(error.c_str());
@@ -138,9 +157,14 @@ int commandImportHeightmap(const BatchRun& run, const ParsedCommand& args)
 int commandExportHeightmap(const BatchRun& run, const ParsedCommand& args)
 {
     const std::string target = run.absolute(args.arguments[1]);
+    const std::string owner = MapOwningFile(target);
+    if (!owner.empty())
+        fail("Will not export into " + target + ": it is a picture of the map " + owner + ". Choose another name.");
     auto map = loadMap(run, args.arguments[0]);
     String error;
     if (!ExportHeightmap(map->document.heightfield(), target.c_str(), &error)) fail(error.c_str());
+    run.report("Exported " + target + " (" + HeightmapExportKind(target.c_str()) + ", " +
+               FormatFileSize(TotalFileSize({target})) + ")");
     return 0;
 }
 
@@ -311,10 +335,18 @@ std::vector<OptionSpec> withTexture(std::vector<OptionSpec> options)
     return options;
 }
 
+// Every command may be told to print nothing when it succeeds.
+std::vector<BatchCommand> withQuiet(std::vector<BatchCommand> commands)
+{
+    for (BatchCommand& command : commands)
+        command.spec.options.push_back({"--quiet", "", 0});
+    return commands;
+}
+
 // One entry per command, in the order the usage lists them.
 const std::vector<BatchCommand>& BatchCommands()
 {
-    static const std::vector<BatchCommand> commands = {
+    static const std::vector<BatchCommand> commands = withQuiet({
         {{"new",
           "OUT.map",
           1,
@@ -325,7 +357,8 @@ const std::vector<BatchCommand>& BatchCommands()
            {"--detailmap", "S"},
            {"--lightmap", "S"},
            {"--details", "4|8"},
-           {"--rgb-lightmap", "", 0}},
+           {"--rgb-lightmap", "", 0},
+           {"--force", "", 0}},
           "creates and saves a new flat map"},
          commandNew},
         {{"info", "MAP", 1, "one map", {}, "prints the map's \"Map Info\" text"}, commandInfo},
@@ -359,7 +392,7 @@ const std::vector<BatchCommand>& BatchCommands()
          commandPaintColour},
         {{"lightmap", "MAP", 1, "one map", {{"--no-shadows", "", 0}}, "regenerates the whole lightmap"},
          commandLightmap},
-    };
+    });
     return commands;
 }
 
@@ -411,6 +444,7 @@ int RunBatchCommand(int argc, char** argv)
             printCommandUsage(stdout, command->spec, "usage: glebora --batch ", "  ");
             return 0;
         }
+        run.quiet = args.has("--quiet");
         return command->run(run, args);
     } catch (const UsageError& error) {
         std::fprintf(stderr, "%s\n", Sentence(error.message).c_str());

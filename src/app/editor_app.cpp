@@ -24,6 +24,7 @@
 #include "shared/input_state.h"
 #include "shared/message_box.h"
 #include "shared/program_folder.h"
+#include "shared/status_text.h"
 #include "terrain/heightfield.h"
 #include "texturing/texture_layers.h"
 #include "tools/tool_controller.h"
@@ -36,7 +37,7 @@ namespace {
 
 constexpr const char* kKeyControlsPicture = "data//textures//keyControls.png";
 
-}  // namespace
+} // namespace
 
 EditorApp::EditorApp()
     : m_cache(std::make_unique<ResourceCache>()), m_fileCommands(std::make_unique<FileCommands>(*this))
@@ -83,7 +84,10 @@ void EditorApp::createToolController()
     if (!m_toolController) m_toolController = std::make_unique<ToolController>(m_settings, camera());
 }
 
-bool EditorApp::canClose() { return !m_toolController || m_toolController->canClose(); }
+bool EditorApp::canClose()
+{
+    return !m_toolController || m_toolController->canClose();
+}
 
 bool EditorApp::init()
 {
@@ -117,6 +121,8 @@ bool EditorApp::init()
     // Without a map the loop runs unthrottled and the splash goes at once.
     SetSwapInterval(0);
     hideSplash();
+    // "Starting Glebora" would stay up for good; say what the user can do.
+    if (mapPath.empty()) SystemSetStatusText("No map open: File > New or File > Load");
     return false;
 }
 
@@ -143,7 +149,8 @@ void EditorApp::update()
     }
     if (m_document) updateMapFrame(terrain);
     if (showStatistics) {
-        for (int i = 0; i < 3; ++i) statsPickedPoint[i] = pickedPoint[i];
+        for (int i = 0; i < 3; ++i)
+            statsPickedPoint[i] = pickedPoint[i];
     }
 }
 
@@ -154,10 +161,9 @@ void EditorApp::updateMapFrame(const CameraTerrain& terrain)
     Camera& cam = camera();
     const Heightfield& field = m_document->heightfield();
     CursorPick pick;
-    const bool inView = input.mouseX >= 0 && input.mouseY >= 0 && input.mouseX < viewWidth() &&
-                        input.mouseY < viewHeight();
-    if (inView)
-        pick = PickUnderCursor(field, cam, static_cast<float>(input.mouseX), static_cast<float>(input.mouseY));
+    const bool inView =
+        input.mouseX >= 0 && input.mouseY >= 0 && input.mouseX < viewWidth() && input.mouseY < viewHeight();
+    if (inView) pick = PickUnderCursor(field, cam, static_cast<float>(input.mouseX), static_cast<float>(input.mouseY));
     pickedPoint[0] = pick.point.x;
     pickedPoint[1] = pick.point.y;
     pickedPoint[2] = pick.point.z;
@@ -176,8 +182,7 @@ void EditorApp::updateMapFrame(const CameraTerrain& terrain)
 CameraTerrain EditorApp::cameraTerrain()
 {
     // The fog end is the far distance less 100, whatever a map file says.
-    return TerrainForCamera(m_document ? &m_document->heightfield() : nullptr,
-                            camera().frustum.farDistance - 100.0f);
+    return TerrainForCamera(m_document ? &m_document->heightfield() : nullptr, camera().frustum.farDistance - 100.0f);
 }
 
 void EditorApp::render()
@@ -243,7 +248,6 @@ void EditorApp::bindCommands()
         DescribeDriver(text, sizeof text);
         ShowMessageBox("Video Driver", text, MessageIcon::Information);
     });
-
 }
 
 void EditorApp::showSplash()
@@ -258,9 +262,15 @@ void EditorApp::showSplash()
     if (MainWindow* window = GetMainWindow()) window->swapBuffers();
 }
 
-void EditorApp::hideSplash() { m_splash.reset(); }
+void EditorApp::hideSplash()
+{
+    m_splash.reset();
+}
 
-bool EditorApp::splashShown() const { return m_splash != nullptr; }
+bool EditorApp::splashShown() const
+{
+    return m_splash != nullptr;
+}
 
 std::unique_ptr<MapDocument> EditorApp::makeDocument()
 {

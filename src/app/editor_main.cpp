@@ -7,11 +7,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
 #include <unistd.h>
+#include <vector>
 
-#include "app/editor_app.h"
 #include "app/command_line.h"
+#include "app/editor_app.h"
 #include "app/file_commands.h"
 #include "app/shell.h"
 #include "app/version.h"
@@ -81,7 +81,7 @@ public:
     std::vector<std::string> droppedFiles;
 };
 
-}  // namespace
+} // namespace
 
 void RunOneFrame(MainWindow& window, EditorApp& app, FramePixels* capture)
 {
@@ -102,7 +102,8 @@ void RunOneFrame(MainWindow& window, EditorApp& app, FramePixels* capture)
     SDL_SetWindowMouseGrab(window.sdlWindow(), hold ? SDL_TRUE : SDL_FALSE);
 
     if (overUi) {
-        for (bool& clicked : input.buttonClicked) clicked = false;
+        for (bool& clicked : input.buttonClicked)
+            clicked = false;
         if (!input.altAtPress) input.buttonDown[MouseLeft] = false;
     }
 
@@ -127,12 +128,13 @@ void RunOneFrame(MainWindow& window, EditorApp& app, FramePixels* capture)
 
 const CommandSpec& EditorCommandLine()
 {
-    static const CommandSpec spec = {"",
-                                     "",
-                                     0,
-                                     "no arguments",
-                                     {{"--frames", "N"}, {"--screenshot", "FILE.png"}, {"--command", "ID", 1, true}},
-                                     "opens the editor"};
+    static const CommandSpec spec = {
+        "",
+        "",
+        0,
+        "no arguments",
+        {{"--frames", "N"}, {"--screenshot", "FILE.png"}, {"--command", "ID", 1, true}, {"--print-status", "", 0}},
+        "opens the editor"};
     return spec;
 }
 
@@ -149,6 +151,7 @@ int ParseRunOptions(int argc, char** argv, RunOptions& options)
             options.frames = count;
         }
         options.screenshot = parsed.value("--screenshot", "");
+        options.printStatus = parsed.has("--print-status");
         if (parsed.has("--command")) {
             for (const std::string& text : parsed.options.at("--command")) {
                 const int id = ParseIntArgument(text.c_str(), "--command");
@@ -174,6 +177,26 @@ struct WindowServices {
     ModalHost* modal;
     StatusDisplay* status;
     ProgressDisplay* progress;
+};
+
+// --print-status: the status bar's texts also go to stdout, so scripts can
+// follow what the editor reports.
+class PrintingStatusDisplay : public StatusDisplay {
+public:
+    explicit PrintingStatusDisplay(StatusDisplay& inner) : m_inner(inner) {}
+    void showStatusText(const char* text) override
+    {
+        if (m_last != text) {
+            m_last = text;
+            std::printf("%s\n", text);
+            std::fflush(stdout);
+        }
+        m_inner.showStatusText(text);
+    }
+
+private:
+    StatusDisplay& m_inner;
+    std::string m_last;
 };
 
 class InstalledServices {
@@ -353,8 +376,10 @@ int RunEditor(const RunOptions& options)
     };
     modalHost.closeAtOnce = options.frames > 0;
     FramePixels lastFrame;
+    PrintingStatusDisplay printingStatus(window);
+    StatusDisplay* status = options.printStatus ? static_cast<StatusDisplay*>(&printingStatus) : &window;
     {
-        InstalledServices services({&window, &presenter, &modalHost, &window, &window});
+        InstalledServices services({&window, &presenter, &modalHost, status, &window});
         StartApplication(window, app, options);
         RunMessageLoop(window, listener, options, lastFrame);
         Shutdown();

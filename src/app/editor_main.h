@@ -12,6 +12,8 @@ struct RunOptions {
     std::string screenshot;
     // Menu commands (by id) to run after start-up, as if chosen from the menu.
     std::vector<int> commands;
+    // Print every new status-bar text on stdout, one line each.
+    bool printStatus = false;
 };
 
 struct CommandSpec;

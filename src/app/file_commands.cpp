@@ -24,14 +24,29 @@
 
 namespace {
 
-const int kMapCommands[] = {cmd::Save, cmd::SaveAs, cmd::MapInfo, cmd::ReloadHeightmap, cmd::ImportHeightmap,
-                            cmd::ExportHeightmap, cmd::ReloadTextures, cmd::HomePosition,
+const int kMapCommands[] = {cmd::Save,
+                            cmd::SaveAs,
+                            cmd::MapInfo,
+                            cmd::ReloadHeightmap,
+                            cmd::ImportHeightmap,
+                            cmd::ExportHeightmap,
+                            cmd::ReloadTextures,
+                            cmd::HomePosition,
                             cmd::OverheadPosition};
 
-FileFilter mapFilter() { return MakeFileFilter("Map Files (*.map)", "*.map"); }
+FileFilter mapFilter()
+{
+    return MakeFileFilter("Map Files (*.map)", "*.map");
+}
 
+// The file part of a path, for status texts.
+const char* FileNamePart(const char* path)
+{
+    const char* slash = std::strrchr(path, '/');
+    return slash ? slash + 1 : path;
+}
 
-}  // namespace
+} // namespace
 
 void FileCommands::bind(CommandList& commands)
 {
@@ -54,7 +69,8 @@ void FileCommands::bind(CommandList& commands)
 void FileCommands::updateAvailability()
 {
     bool open = m_app.document() != nullptr;
-    for (int id : kMapCommands) Commands().setAvailable(id, open);
+    for (int id : kMapCommands)
+        Commands().setAvailable(id, open);
 }
 
 void FileCommands::setModified(bool modified)
@@ -90,6 +106,7 @@ bool FileCommands::loadInto(const char* path, bool reportFailure)
     String error;
     bool loaded = document->Load(fullPath.c_str(), &error);
     if (!loaded) {
+        SystemSetStatusText("Map failed to load");
         if (reportFailure) ShowErrorBox("%s", error.empty() ? "The map could not be loaded." : error.c_str());
         return false;
     }
@@ -106,9 +123,7 @@ bool FileCommands::openStartupMap(const char* path)
 {
     if (!path || !*path) return false;
     String resolved = ResolvePath(path, ProgramFolder().c_str(), ProgramFolder().c_str());
-    if (loadInto(resolved.c_str(), false)) return true;
-    SystemSetStatusText("Map failed to load");
-    return false;
+    return loadInto(resolved.c_str(), false);
 }
 
 void FileCommands::openDroppedFile(const char* path)
@@ -138,6 +153,7 @@ void FileCommands::newMap()
     setModified(false);
     setTitleForMap();
     afterMapChange();
+    SystemSetStatusText("Map Created");
 }
 
 void FileCommands::loadMap()
@@ -215,6 +231,7 @@ void FileCommands::reloadTextures()
     MapDocument* document = m_app.document();
     if (!document) return;
     m_app.reloadTextures();
+    SystemSetStatusText("Textures reloaded");
 }
 
 void FileCommands::reloadHeightmap()
@@ -223,11 +240,13 @@ void FileCommands::reloadHeightmap()
     if (!document) return;
     String error;
     if (!document->ReloadHeightmap(&error)) {
+        SystemSetStatusText("Heightmap not reloaded");
         ShowErrorBox("The heightmap could not be reloaded. %s", error.c_str());
         return;
     }
     setModified(true);
     m_app.clearUndoHistory();
+    SystemSetStatusText(String().format("Heightmap reloaded from %s.png", document->mapName().c_str()).c_str());
 }
 
 void FileCommands::importHeightmap()
@@ -241,11 +260,13 @@ void FileCommands::importHeightmap()
         return;
     String error;
     if (!document->heightfield().ImportHeightmap(chosen.c_str(), &error)) {
+        SystemSetStatusText("Heightmap not imported");
         ShowErrorBox("The heightmap could not be imported. %s", error.c_str());
         return;
     }
     setModified(true);
     m_app.clearUndoHistory();
+    SystemSetStatusText(String().format("Heightmap imported from %s", FileNamePart(chosen.c_str())).c_str());
 }
 
 void FileCommands::exportHeightmap()
@@ -258,5 +279,12 @@ void FileCommands::exportHeightmap()
     String chosen;
     if (!ShowSaveFileDialog(png, ProgramFolder().c_str(), "", chosen)) return;
     String error;
-    if (!ExportHeightmap(document->heightfield(), chosen.c_str(), &error)) ShowErrorBox("%s", error.c_str());
+    const char* name = FileNamePart(chosen.c_str());
+    SystemSetStatusText(String().format("Exporting %s", name).c_str());
+    if (!ExportHeightmap(document->heightfield(), chosen.c_str(), &error)) {
+        SystemSetStatusText("Heightmap not exported");
+        ShowErrorBox("%s", error.c_str());
+        return;
+    }
+    SystemSetStatusText(String().format("Exported %s (%s)", name, HeightmapExportKind(chosen.c_str())).c_str());
 }
