@@ -53,6 +53,7 @@ EditorApp::EditorApp()
     m_settings.addKeyCode("key-Right", cam.keyRight);
     m_settings.addKeyCode("key-Up", cam.keyUp);
     m_settings.addKeyCode("key-Down", cam.keyDown);
+    m_fileCommands->registerSettings(m_settings);
 }
 
 EditorApp::~EditorApp()

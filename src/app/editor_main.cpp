@@ -186,17 +186,13 @@ public:
     explicit PrintingStatusDisplay(StatusDisplay& inner) : m_inner(inner) {}
     void showStatusText(const char* text) override
     {
-        if (m_last != text) {
-            m_last = text;
-            std::printf("%s\n", text);
-            std::fflush(stdout);
-        }
+        std::printf("%s\n", text);
+        std::fflush(stdout);
         m_inner.showStatusText(text);
     }
 
 private:
     StatusDisplay& m_inner;
-    std::string m_last;
 };
 
 class InstalledServices {

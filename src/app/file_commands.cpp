@@ -1,6 +1,7 @@
 #include "app/file_commands.h"
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 #include "app/editor_app.h"
@@ -9,8 +10,10 @@
 #include "commands/commands.h"
 #include "map/heightmap_io.h"
 #include "map/map_document.h"
+#include "map/map_files.h"
 #include "map/map_paths.h"
 #include "platform/system_info.h"
+#include "props/property_table.h"
 #include "render/gl/gl_caps.h"
 #include "shared/message_box.h"
 #include "shared/program_folder.h"
@@ -64,6 +67,30 @@ void FileCommands::bind(CommandList& commands)
     commands.setChecked(cmd::SmoothTextures, true);
     if (ToolController* tools = m_app.toolController()) tools->saveMap = [this] { save(); };
     updateAvailability();
+}
+
+void FileCommands::registerSettings(PropertyTable& settings)
+{
+    static const char* const kKeys[] = {"folder-OpenMap", "folder-SaveMap", "folder-ImportHeightmap",
+                                        "folder-ExportHeightmap"};
+    for (int use = 0; use < static_cast<int>(FileDialogUse::Count); ++use)
+        settings.add(kKeys[use], m_dialogFolders[use]);
+}
+
+String FileCommands::startFolder(FileDialogUse use, const String& fallback) const
+{
+    const String& remembered = m_dialogFolders[static_cast<int>(use)];
+    std::error_code error;
+    if (!remembered.empty() && std::filesystem::is_directory(remembered.c_str(), error)) return remembered;
+    return fallback;
+}
+
+void FileCommands::rememberFolder(FileDialogUse use, const char* chosenPath)
+{
+    String folder;
+    String fileName;
+    SplitPath(chosenPath, folder, fileName);
+    if (!folder.empty()) m_dialogFolders[static_cast<int>(use)] = folder;
 }
 
 void FileCommands::updateAvailability()
@@ -160,9 +187,11 @@ void FileCommands::loadMap()
 {
     if (!m_app.canClose()) return;
     MapDocument* open = m_app.document();
-    String start = open && !open->folder().empty() ? open->folder() : ProgramFolder();
+    String start =
+        startFolder(FileDialogUse::OpenMap, open && !open->folder().empty() ? open->folder() : ProgramFolder());
     String chosen;
-    if (!ShowOpenFileDialog(mapFilter(), start.c_str(), chosen)) return;
+    if (!ShowOpenFileDialog("Open Map", mapFilter(), start.c_str(), chosen)) return;
+    rememberFolder(FileDialogUse::OpenMap, chosen.c_str());
     loadInto(chosen.c_str(), true);
 }
 
@@ -192,9 +221,26 @@ bool FileCommands::saveAs()
         start = ProgramFolder();
         start.append("Maps/");
     }
+    start = startFolder(FileDialogUse::SaveMap, start);
     String proposed = document->fileName().empty() ? document->mapName() : document->fileName();
+    String ownMap = document->folder();
+    ownMap.append(document->fileName().c_str());
+    // Saving over the open map's own files is a plain save; any other
+    // map's files (or stray pictures under the new name) are replaced only
+    // when the user says so.
+    auto check = [&ownMap](const std::string& path) {
+        std::string target = path;
+        if (!HasExtension(target.c_str(), ".map")) target += ".map";
+        std::error_code error;
+        if (!ownMap.empty() && std::filesystem::equivalent(target, ownMap.c_str(), error)) return SaveCheck{};
+        const std::vector<std::string> files = ExistingMapFiles(target);
+        if (files.empty()) return SaveCheck{};
+        return SaveCheck{SaveCheck::AskReplace,
+                         std::filesystem::path(files.front()).filename().string() + " already exists. Replace it?"};
+    };
     String chosen;
-    if (!ShowSaveFileDialog(mapFilter(), start.c_str(), proposed.c_str(), chosen)) return false;
+    if (!ShowSaveFileDialog("Save Map As", mapFilter(), start.c_str(), proposed.c_str(), chosen, check)) return false;
+    rememberFolder(FileDialogUse::SaveMap, chosen.c_str());
     if (!HasExtension(chosen.c_str(), ".map")) chosen.append(".map");
     String error;
     if (!document->Save(chosen.c_str(), &error)) {
@@ -254,10 +300,11 @@ void FileCommands::importHeightmap()
     MapDocument* document = m_app.document();
     if (!document) return;
     String chosen;
-    FileFilter images = MakeFileFilter("Images (*.tga;*.bmp,*.png)", "*.tga;*.bmp;*.png;");
-    if (!ShowOpenFileDialog(images, document->folder().empty() ? ProgramFolder().c_str() : document->folder().c_str(),
-                            chosen))
-        return;
+    FileFilter images = MakeFileFilter("Images (*.tga;*.bmp;*.png)", "*.tga;*.bmp;*.png;");
+    String start =
+        startFolder(FileDialogUse::ImportHeightmap, document->folder().empty() ? ProgramFolder() : document->folder());
+    if (!ShowOpenFileDialog("Import Heightmap", images, start.c_str(), chosen)) return;
+    rememberFolder(FileDialogUse::ImportHeightmap, chosen.c_str());
     String error;
     if (!document->heightfield().ImportHeightmap(chosen.c_str(), &error)) {
         SystemSetStatusText("Heightmap not imported");
@@ -273,11 +320,26 @@ void FileCommands::exportHeightmap()
 {
     MapDocument* document = m_app.document();
     if (!document) return;
+    // A name typed without extension gets ".png", the filter shown; an
+    // 8-bit TGA is written only when ".tga" is typed.
     FileFilter png = MakeFileFilter("PNG image (.png)", "*.png;");
-    // A name typed without extension becomes an 8-bit TGA.
-    png.defaultExtension = "tga";
+    String proposed = document->mapName();
+    proposed.append(".png");
+    // The map's own pictures are never export targets: the heightmap and
+    // layer files would no longer match the map.
+    auto check = [](const std::string& path) {
+        const std::string owner = MapOwningFile(path);
+        if (!owner.empty())
+            return SaveCheck{SaveCheck::Refuse, std::filesystem::path(path).filename().string() +
+                                                    " is a picture of the map " +
+                                                    std::filesystem::path(owner).filename().string() +
+                                                    ". Exporting there would change that map; choose another name."};
+        return AskWhenFileExists(path);
+    };
     String chosen;
-    if (!ShowSaveFileDialog(png, ProgramFolder().c_str(), "", chosen)) return;
+    String start = startFolder(FileDialogUse::ExportHeightmap, ProgramFolder());
+    if (!ShowSaveFileDialog("Export Heightmap", png, start.c_str(), proposed.c_str(), chosen, check)) return;
+    rememberFolder(FileDialogUse::ExportHeightmap, chosen.c_str());
     String error;
     const char* name = FileNamePart(chosen.c_str());
     SystemSetStatusText(String().format("Exporting %s", name).c_str());

@@ -10,6 +10,9 @@
 
 #include <SDL_events.h>
 
+#include <vector>
+
+#include "platform/key_tap_latch.h"
 #include "platform/window_events.h"
 #include "render/gl/gl_context.h"
 #include "shared/progress_bar.h"
@@ -46,7 +49,11 @@ public:
     bool maximized() const;
 
     // Hands one event to the user interface and then to the input state.
+    // The release of a key tapped within one frame waits for the frame's
+    // end (see KeyTapLatch).
     void processEvent(const SDL_Event& event, WindowListener& listener);
+    // The same for the user interface alone (modal dialogs).
+    void processUiEvent(const SDL_Event& event);
 
     // User-interface frame: everything drawn with ImGui goes between these.
     void beginUiFrame();
@@ -71,8 +78,13 @@ public:
 
 private:
     void drawImmediately();
+    void applyEvent(const SDL_Event& event, WindowListener* listener);
+    // After a frame: the key releases the latch held back.
+    void releaseHeldKeys();
 
     GlWindow m_gl;
+    KeyTapLatch m_keyLatch;
+    std::vector<WindowListener*> m_heldListeners; // per held event; nullptr: user interface only
     bool m_imguiUp = false;
     bool m_inUiFrame = false;
     int m_uiFramesDrawn = 0;

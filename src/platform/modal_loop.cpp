@@ -12,7 +12,10 @@ namespace {
 ModalHost* g_host = nullptr;
 }
 
-void SetModalHost(ModalHost* host) { g_host = host; }
+void SetModalHost(ModalHost* host)
+{
+    g_host = host;
+}
 
 bool RunModalLoop(const std::function<bool()>& drawUi)
 {
@@ -28,7 +31,7 @@ bool RunModalLoop(const std::function<bool()>& drawUi)
             else if (event.type == SDL_DROPFILE || event.type == SDL_DROPTEXT)
                 SDL_free(event.drop.file);
             else if (event.type != SDL_QUIT && event.type != SDL_WINDOWEVENT)
-                ImGui_ImplSDL2_ProcessEvent(&event);
+                window.processUiEvent(event);
         }
         int width = 0;
         int height = 0;

@@ -11,18 +11,28 @@ MessageAnswer defaultAnswer(MessageButtons buttons)
 {
     switch (buttons) {
     case MessageButtons::Ok:
-    case MessageButtons::OkCancel: return MessageAnswer::Ok;
+    case MessageButtons::OkCancel:
+        return MessageAnswer::Ok;
     case MessageButtons::YesNo:
-    case MessageButtons::YesNoCancel: return MessageAnswer::Yes;
+    case MessageButtons::YesNoCancel:
+        return MessageAnswer::Yes;
+    case MessageButtons::ReplaceCancel:
+        return MessageAnswer::Cancel;
     }
     return MessageAnswer::Ok;
 }
 
-}  // namespace
+} // namespace
 
-void SetMessagePresenter(MessagePresenter* presenter) { g_presenter = presenter; }
+void SetMessagePresenter(MessagePresenter* presenter)
+{
+    g_presenter = presenter;
+}
 
-MessagePresenter* GetMessagePresenter() { return g_presenter; }
+MessagePresenter* GetMessagePresenter()
+{
+    return g_presenter;
+}
 
 MessageAnswer ShowMessageBox(const char* caption, const char* text, MessageIcon icon, MessageButtons buttons)
 {

@@ -7,14 +7,15 @@
 #pragma once
 
 enum class MessageIcon { None, Error, Warning, Information, Question };
-enum class MessageButtons { Ok, OkCancel, YesNo, YesNoCancel };
+// ReplaceCancel shows "Replace" (answered Yes) and "Cancel"; a box nobody
+// watches answers it with Cancel, so nothing is replaced unseen.
+enum class MessageButtons { Ok, OkCancel, YesNo, YesNoCancel, ReplaceCancel };
 enum class MessageAnswer { Ok, Cancel, Yes, No };
 
 class MessagePresenter {
 public:
     virtual ~MessagePresenter() = default;
-    virtual MessageAnswer present(const char* caption, const char* text, MessageIcon icon,
-                                  MessageButtons buttons) = 0;
+    virtual MessageAnswer present(const char* caption, const char* text, MessageIcon icon, MessageButtons buttons) = 0;
 };
 
 // Installs the presenter used by every later box; nullptr restores the

@@ -49,7 +49,7 @@ wait_for_status() {
 # A modal box or dialog dims the view behind it: the view's corner is dark.
 corner_dark() {
     local level
-    level="$(import -window "$wid" -crop 1x1+20+60 -format '%[fx:round(255*r)]' info: 2>/dev/null || echo 255)"
+    level="$(import -window "$wid" -crop 1x1+4+60 -format '%[fx:round(255*r)]' info: 2>/dev/null || echo 255)"
     [ "$level" -lt 128 ]
 }
 wait_for_box() {
