@@ -20,7 +20,9 @@
 #include "render/scene/gl_scene_drawer.h"
 #include "render/scene/scene_state.h"
 #include "render/scene/splash.h"
+#include "render/terrain/gl_terrain_program.h"
 #include "render/terrain/gl_texture_uploader.h"
+#include "render/terrain/terrain_drawer.h"
 #include "shared/input_state.h"
 #include "shared/message_box.h"
 #include "shared/program_folder.h"
@@ -64,9 +66,11 @@ EditorApp::~EditorApp()
     // uploader, which draws into the blur targets, goes with them.
     destroyDocument();
     hideSplash();
+    RemoveGlTerrainProgram();
     RemoveGlTextureUploader();
     for (auto& target : m_blurTargets)
         target.reset();
+    m_terrainDrawer.reset();
     if (m_sceneDrawer && GetSceneDrawer() == m_sceneDrawer.get()) SetSceneDrawer(nullptr);
     m_sceneDrawer.reset();
     m_fileCommands.reset();
@@ -109,12 +113,15 @@ bool EditorApp::init()
     Commands().setChecked(cmd::AntiAliasing, caps.multisampleOn);
     m_sceneDrawer = std::make_unique<GlSceneDrawer>();
     SetSceneDrawer(m_sceneDrawer.get());
+    m_terrainDrawer = std::make_unique<TerrainDrawer>(m_cache.get());
     for (auto& target : m_blurTargets) {
         target = std::make_unique<RenderTarget>();
         target->Create(128, 128, false);
     }
     // Texture layers upload (and the lightmap blurs) through GL from now on.
     InstallGlTextureUploader(m_blurTargets[0].get(), m_blurTargets[1].get());
+    // Maps made or loaded from now on get the GL terrain program.
+    InstallGlTerrainProgram();
     // Pictures named by the settings file were read before the context existed.
     m_cache->UploadPendingTextures();
 
@@ -191,11 +198,33 @@ void EditorApp::render()
     setupGlState();
     // Blinking overlays follow this: 0..1, one cycle every 0.36 seconds.
     pulse = static_cast<float>((std::sin(Timer().secondsSinceStart() * 1000.0 * 0.017453292519943295) + 1.0) * 0.5);
-    // The map's scene (water, sky, terrain, objects, brush) is drawn here
-    // once map documents exist. The overlays do not need a map.
+    // The overlays do not need a map.
+    if (m_document) drawMapScene();
     if (Shell().keyControlsShown) drawKeyControls();
     GlApp::render();
     if (m_splash) m_splash->draw(viewWidth(), viewHeight());
+}
+
+void EditorApp::drawMapScene()
+{
+    PlaceLight(lightDirection, diffuse, ambient);
+    if (!m_terrainDrawer) return;
+    Heightfield& field = m_document->heightfield();
+    TextureLayers& layers = m_document->layers();
+    // The program carries the fog option; a changed switch recomposes it.
+    layers.setFog(fogEnabled);
+    Frustum& frustum = camera().frustum;
+    // Key "0" freezes the view volume for the inspection view.
+    const bool inspection = Input().keyToggle[static_cast<int>('0')];
+    if (!inspection) frustum.SaveCorners();
+    TerrainScene scene;
+    scene.field = &field;
+    scene.layers = &layers;
+    scene.fog = fogEnabled;
+    scene.showGrid = m_terrainDrawer->showGrid;
+    scene.inspection = inspection;
+    scene.savedFrustum = &frustum;
+    triangleCount += m_terrainDrawer->DrawTerrain(scene);
 }
 
 void EditorApp::drawKeyControls()

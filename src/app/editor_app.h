@@ -27,6 +27,7 @@ class SplashPicture;
 class RenderTarget;
 class ResourceCache;
 class GlSceneDrawer;
+class TerrainDrawer;
 
 class EditorApp : public GlApp {
 public:
@@ -97,6 +98,10 @@ public:
     CameraTerrain cameraTerrain();
     CameraPresets& cameraPresets() { return m_cameraPresets; }
 
+    // The terrain in the 3D view (created by init); the grid overlay's
+    // switch lives there.
+    TerrainDrawer* terrainDrawer() { return m_terrainDrawer.get(); }
+
     // The two render targets image filtering uses (created by init).
     RenderTarget* blurTarget(int index) { return index >= 0 && index < 2 ? m_blurTargets[index].get() : nullptr; }
 
@@ -104,6 +109,8 @@ private:
     // The frame's map steps: the pick under the cursor and the camera's
     // focus, the preset requests, the home position on a map's first frame.
     void updateMapFrame(const CameraTerrain& terrain);
+    // The open map's 3D scene: the light, then the terrain with its layers.
+    void drawMapScene();
 
     // Declared in order of creation; destroyed in reverse.
     std::unique_ptr<ResourceCache> m_cache;
@@ -112,6 +119,7 @@ private:
     std::unique_ptr<ToolController> m_toolController;
     std::unique_ptr<FileCommands> m_fileCommands;
     std::unique_ptr<GlSceneDrawer> m_sceneDrawer;
+    std::unique_ptr<TerrainDrawer> m_terrainDrawer;
     std::unique_ptr<RenderTarget> m_blurTargets[2];
     std::unique_ptr<SplashPicture> m_splash;
     std::unique_ptr<MapDocument> m_document;

@@ -279,11 +279,11 @@ float Heightfield::GetHeight(float x, float z) const
     int cz = static_cast<int>(z);
     float fx = x - static_cast<float>(cx);
     float fz = z - static_cast<float>(cz);
-    const Vec3* v = m_vertices.get() + static_cast<size_t>(cz) * m_size + cx;
-    float h00 = v[0].y;
-    float h10 = v[1].y;
-    float h01 = v[m_size].y;
-    float h11 = v[m_size + 1].y;
+    const float* h = m_heights.get() + static_cast<size_t>(cz) * m_size + cx;
+    float h00 = h[0];
+    float h10 = h[1];
+    float h01 = h[m_size];
+    float h11 = h[m_size + 1];
     // Both triangles are evaluated and one is selected: random sample points
     // would otherwise mispredict the branch half of the time.
     float upper = h01 + (h10 - h11) * (1.0f - fz) + fx * (h11 - h01);
@@ -301,11 +301,11 @@ Vec3 Heightfield::GetNormal(float x, float z) const
     int cz = static_cast<int>(z);
     float fx = x - static_cast<float>(cx);
     float fz = z - static_cast<float>(cz);
-    const Vec3* v = m_vertices.get() + static_cast<size_t>(cz) * m_size + cx;
-    float h00 = v[0].y;
-    float h10 = v[1].y;
-    float h01 = v[m_size].y;
-    float h11 = v[m_size + 1].y;
+    const float* h = m_heights.get() + static_cast<size_t>(cz) * m_size + cx;
+    float h00 = h[0];
+    float h10 = h[1];
+    float h01 = h[m_size];
+    float h11 = h[m_size + 1];
     // Cross products of the triangle's edges, taken in the order that
     // points up: lower (x,z),(x+1,z),(x,z+1); upper (x+1,z),(x,z+1),(x+1,z+1).
     Vec3 n = fx + fz >= 1.0f ? Vec3{h01 - h11, 1.0f, h10 - h11} : Vec3{h00 - h10, 1.0f, h00 - h01};

@@ -1,9 +1,11 @@
 // Heightfield: the terrain grid and the grids derived from it.
 //
 // A square grid of n = 2^k + 1 float heights, one world unit apart, with:
-//   - a vertex copy (x, height, z) per sample that the renderer draws from
-//     and every sampler reads; its y always equals the height outside a
-//     level-of-detail frame,
+//   - the true heights, a plain float grid that every sampler reads
+//     (GetHeight, normals, rays, tools, exports, the lightmap),
+//   - a vertex copy (x, height, z) per sample that the level of detail
+//     emits from; between two rebuilds its y may hold a geomorphed height,
+//     so nothing that needs the surface reads it,
 //   - one byte per cell, ceil(highest corner * 255 / height scale), that
 //     lets ray walks reject cells far below a segment,
 //   - the midpoint error of every sample against the coarser block that
@@ -20,8 +22,6 @@
 //
 // The texture layers that colour the terrain live beside it in the map
 // document; nothing here knows about them.
-// Not here yet: the level-of-detail tables and patches and the drawing
-// state; Create, LoadHeightmap and Reset mark where they join.
 #pragma once
 
 #include "shared/big_array.h"
@@ -48,9 +48,9 @@ public:
     Heightfield& operator=(const Heightfield&) = delete;
 
     // Builds a new terrain: flat at a quarter of the height scale, or from
-    // params.source (the layer sizes in params are not used here). Any side 2^k + 1 from 3 to 4097 is accepted (the small
-    // ones serve tests and plug-ins); false, with the reason in error, for
-    // other sizes, divisions beyond the grid or an unusable picture.
+    // params.source (the layer sizes in params are not used here). Any side 2^k + 1 from 3 to 4097 is accepted (the
+    // small ones serve tests and plug-ins); false, with the reason in error, for other sizes, divisions beyond the grid
+    // or an unusable picture.
     bool Create(const NewMapParameters& params, String* error = nullptr);
 
     // Loads mapName + ".png" from the working directory as the terrain,

@@ -36,8 +36,8 @@ struct WalkRule {
 inline bool above(const Heightfield& field, int cx, int cz, float low)
 {
     const int n = field.size();
-    const Vec3* v = field.vertices() + static_cast<size_t>(cz) * n + cx;
-    float top = std::max(std::max(v[0].y, v[1].y), std::max(v[n].y, v[n + 1].y));
+    const float* h = field.heights() + static_cast<size_t>(cz) * n + cx;
+    float top = std::max(std::max(h[0], h[1]), std::max(h[n], h[n + 1]));
     return low > top + 0.01f;
 }
 
@@ -134,11 +134,11 @@ int bandCount(float a, float b)
 bool Heightfield::IntersectCell(int cx, int cz, Vec3 origin, Vec3 direction, Vec3& out) const
 {
     if (cx < 0 || cz < 0 || cx >= m_cells || cz >= m_cells) return false;
-    const Vec3* v = m_vertices.get() + static_cast<size_t>(cz) * m_size + cx;
-    const float h00 = v[0].y;
-    const float h10 = v[1].y;
-    const float h01 = v[m_size].y;
-    const float h11 = v[m_size + 1].y;
+    const float* h = m_heights.get() + static_cast<size_t>(cz) * m_size + cx;
+    const float h00 = h[0];
+    const float h10 = h[1];
+    const float h01 = h[m_size];
+    const float h11 = h[m_size + 1];
     const float fx = static_cast<float>(cx);
     const float fz = static_cast<float>(cz);
     // Both planes pass through (cx+1, h10, cz), the corner the triangles

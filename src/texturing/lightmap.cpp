@@ -36,25 +36,25 @@ inline Vec3 FastUnit(float x, float y, float z)
 
 // Normals of cells cx0 .. cx0 + count - 1 of cell row cz. Cells outside the
 // grid get `outside` for both triangles.
-void CellRow(const Vec3* vertices, int n, int cz, int cx0, int count, Vec3 outside, TriangleNormals* row)
+void CellRow(const float* heights, int n, int cz, int cx0, int count, Vec3 outside, TriangleNormals* row)
 {
     if (cz < 0 || cz >= n - 1) {
         for (int i = 0; i < count; ++i)
             row[i] = {outside, outside};
         return;
     }
-    const Vec3* upper = vertices + static_cast<size_t>(cz) * n;
-    const Vec3* lower = upper + n;
+    const float* upper = heights + static_cast<size_t>(cz) * n;
+    const float* lower = upper + n;
     for (int i = 0; i < count; ++i) {
         const int cx = cx0 + i;
         if (cx < 0 || cx >= n - 1) {
             row[i] = {outside, outside};
             continue;
         }
-        const float h00 = upper[cx].y;
-        const float h10 = upper[cx + 1].y;
-        const float h01 = lower[cx].y;
-        const float h11 = lower[cx + 1].y;
+        const float h00 = upper[cx];
+        const float h10 = upper[cx + 1];
+        const float h01 = lower[cx];
+        const float h11 = lower[cx + 1];
         // The cross products (V(x,z+1) - V(x,z)) x (V(x+1,z) - V(x,z)) and
         // (V(x+1,z) - V(x+1,z+1)) x (V(x,z+1) - V(x+1,z+1)) with the unit
         // grid spacing written out; both point up.
@@ -70,17 +70,17 @@ void CellRow(const Vec3* vertices, int n, int cz, int cx0, int count, Vec3 outsi
 // one row at a time, so memory stays two cell rows whatever the map size.
 // rowDone is called after each vertex row (progress).
 template <class RowDone>
-void ComputeLambert(const Vec3* vertices, int n, int x0, int z0, int x1, int z1, Vec3 outside, Vec3 light, float* out,
+void ComputeLambert(const float* heights, int n, int x0, int z0, int x1, int z1, Vec3 outside, Vec3 light, float* out,
                     RowDone&& rowDone)
 {
     const int cells = x1 - x0 + 2; // cell columns x0 - 1 .. x1
     std::vector<TriangleNormals> rows(static_cast<size_t>(cells) * 2);
     TriangleNormals* above = rows.data();
     TriangleNormals* below = rows.data() + cells;
-    CellRow(vertices, n, z0 - 1, x0 - 1, cells, outside, above);
+    CellRow(heights, n, z0 - 1, x0 - 1, cells, outside, above);
     const size_t stride = static_cast<size_t>(x1 - x0 + 1);
     for (int z = z0; z <= z1; ++z) {
-        CellRow(vertices, n, z, x0 - 1, cells, outside, below);
+        CellRow(heights, n, z, x0 - 1, cells, outside, below);
         float* lambert = out + static_cast<size_t>(z - z0) * stride;
         for (int i = 0; i + 1 < cells; ++i) {
             // Vertex x0 + i: cells (x-1, z-1) = above[i], (x, z-1) =
@@ -136,7 +136,7 @@ class TexelPass {
 public:
     TexelPass(const Heightfield& field, const LightSettings& light, int bytesPerPixel, int layerSize, bool shadows,
               float shadowDist, float shadowFalloff)
-        : m_vertices(field.vertices()), m_n(field.size()), m_s(layerSize), m_bytes(bytesPerPixel), m_ray(field)
+        : m_heights(field.heights()), m_n(field.size()), m_s(layerSize), m_bytes(bytesPerPixel), m_ray(field)
     {
         m_direction = {light.direction[0], light.direction[1], light.direction[2]};
         for (int c = 0; c < 3; ++c) {
@@ -205,8 +205,8 @@ public:
 private:
     void shadeRow(const AxisPosition& row, uint8_t* out)
     {
-        const Vec3* upper = m_vertices + static_cast<size_t>(row.cell) * m_n;
-        const Vec3* lower = upper + m_n;
+        const float* upper = m_heights + static_cast<size_t>(row.cell) * m_n;
+        const float* lower = upper + m_n;
         const int count = static_cast<int>(m_columns.size());
         for (int i = 0; i < count; ++i) {
             uint8_t* texel = out + static_cast<size_t>(i) * m_bytes;
@@ -215,8 +215,7 @@ private:
             if (!(static_cast<float>(texel[0]) > m_ambientLevel)) continue;
             const AxisPosition& column = m_columns[static_cast<size_t>(i)];
             const int v = column.cell;
-            const float h =
-                OnTriangle(upper[v].y, upper[v + 1].y, lower[v].y, lower[v + 1].y, column.fraction, row.fraction);
+            const float h = OnTriangle(upper[v], upper[v + 1], lower[v], lower[v + 1], column.fraction, row.fraction);
             const Vec3 start = {column.position, h + 0.002f, row.position};
             const Vec3 end = start + m_direction * m_shadowDist;
             if (!m_ray.SetSegment(start, end) || !m_ray.FirstHit()) continue;
@@ -231,7 +230,7 @@ private:
         }
     }
 
-    const Vec3* m_vertices;
+    const float* m_heights;
     int m_n;
     int m_s;
     int m_bytes;
@@ -320,7 +319,7 @@ void Lightmap::ResetFlat(int size, int bytesPerPixel)
 bool Lightmap::terrainReady(int& n) const
 {
     n = m_field ? m_field->size() : 0;
-    return n >= 2 && n == gridSamples() && !m_tiles.empty() && m_field->vertices() != nullptr;
+    return n >= 2 && n == gridSamples() && !m_tiles.empty() && m_field->heights() != nullptr;
 }
 
 void Lightmap::GenerateAll(bool withShadows)
@@ -337,7 +336,7 @@ void Lightmap::GenerateAll(bool withShadows)
     std::vector<float> lambert(static_cast<size_t>(n) * n);
     const float rowShare = 10.0f / static_cast<float>(n);
     int cellRows = 0;
-    ComputeLambert(m_field->vertices(), n, 0, 0, n - 1, n - 1, Vec3{0.0f, 0.0f, 0.0f}, direction, lambert.data(), [&] {
+    ComputeLambert(m_field->heights(), n, 0, 0, n - 1, n - 1, Vec3{0.0f, 0.0f, 0.0f}, direction, lambert.data(), [&] {
         // One cell row (while there are any) and one vertex row done.
         if (cellRows++ < n - 1) ProgressBar_Add(rowShare);
         ProgressBar_Add(rowShare);
@@ -404,8 +403,7 @@ void Lightmap::UpdateRegion(const GridRect& rect, bool withShadows)
         const LightSettings light = lightSettings();
         const Vec3 direction = {light.direction[0], light.direction[1], light.direction[2]};
         // Cells beyond the edges count as level ground here.
-        ComputeLambert(m_field->vertices(), n, x0, z0, x1, z1, Vec3{0.0f, 1.0f, 0.0f}, direction, lambert.data(),
-                       [] {});
+        ComputeLambert(m_field->heights(), n, x0, z0, x1, z1, Vec3{0.0f, 1.0f, 0.0f}, direction, lambert.data(), [] {});
 
         TexelPass pass(*m_field, light, m_bytesPerPixel, s, shadows, shadowDist, shadowFalloff);
         pass.setLambert(lambert.data(), x0, z0, stride);

@@ -243,8 +243,8 @@ void TextureLayers::loadForMap(const char* base)
         defaultTexture[slot] = !detailTextures[slot] || name == defaultDetailName(slot);
     }
 
-    composeProgram();
     detailCount = eightDetails ? 8 : 4;
+    composeProgram();
     loadDefaultDetailTextures();
 }
 
@@ -308,4 +308,63 @@ void TextureLayers::setDetailTexture(int slot, GlTexture* texture, const char* n
 void TextureLayers::composeProgram()
 {
     if (terrainProgram) terrainProgram->compose(*this);
+}
+
+TerrainProgramChoices TextureLayers::programChoices() const
+{
+    TerrainProgramChoices choices;
+    choices.detail = detailEnabled;
+    choices.colour = colourEnabled;
+    choices.lightmap = lightmapEnabled;
+    choices.detailCount = eightDetails ? 8 : 4;
+    choices.colourMode = colorMode;
+    choices.colouredLightmap = colouredLightmap;
+    choices.fog = fogEnabled;
+    return choices;
+}
+
+void TextureLayers::setLayerSwitches(bool colour, bool detail, bool light)
+{
+    if (colour == colourEnabled && detail == detailEnabled && light == lightmapEnabled) return;
+    colourEnabled = colour;
+    detailEnabled = detail;
+    lightmapEnabled = light;
+    composeProgram();
+}
+
+void TextureLayers::setColourMode(int mode)
+{
+    if (mode == colorMode) return;
+    colorMode = mode;
+    if (colourEnabled) composeProgram();
+}
+
+void TextureLayers::setFog(bool on)
+{
+    if (on == fogEnabled) return;
+    fogEnabled = on;
+    composeProgram();
+}
+
+void TextureLayers::beginPass(int pass)
+{
+    currentPass = pass;
+    if (terrainProgram) terrainProgram->beginPass(*this, pass);
+}
+
+void TextureLayers::bindPatch(int index)
+{
+    if (terrainProgram) terrainProgram->bindPatch(*this, index);
+}
+
+void TextureLayers::endPass()
+{
+    if (terrainProgram) terrainProgram->endPass(*this);
+    currentPass = 0;
+}
+
+bool TextureLayers::renderComposite(uint8_t* pixels, int size, bool colour, bool detail, bool light)
+{
+    if (!terrainProgram || !pixels || size <= 0) return false;
+    return terrainProgram->renderComposite(*this, pixels, size, colour, detail, light);
 }

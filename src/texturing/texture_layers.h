@@ -22,6 +22,7 @@
 #include "shared/string.h"
 #include "texturing/lightmap.h"
 #include "texturing/terrain_program.h"
+#include "texturing/terrain_program_text.h"
 #include "texturing/texture_layer.h"
 
 #include <memory>
@@ -89,6 +90,22 @@ public:
     // file stores. A texture clears the default-texture flag, none sets it.
     void setDetailTexture(int slot, GlTexture* texture, const char* name);
     void composeProgram();
+    // The program's inputs as they stand (eight details only when the map
+    // is in eight-detail mode).
+    TerrainProgramChoices programChoices() const;
+    // The switches of the Terrain panel; each recomposes the program only
+    // when it changes what the program does (the colour mode matters only
+    // while the colour map is on).
+    void setLayerSwitches(bool colour, bool detail, bool light);
+    void setColourMode(int mode);
+    void setFog(bool on);
+
+    // The drawing passes (see TerrainProgram); nothing without a program.
+    void beginPass(int pass);
+    void bindPatch(int index);
+    void endPass();
+    // The composite terrain texture (see TerrainProgram::renderComposite).
+    bool renderComposite(uint8_t* pixels, int size, bool colour, bool detail, bool light);
 
     const String& basePath() const { return m_basePath; }
 
@@ -121,6 +138,8 @@ public:
     bool colourEnabled = true;
     bool lightmapEnabled = true;
     bool colouredLightmap = false;
+    // The scene's fog switch: the program adds the fog option while it is on.
+    bool fogEnabled = false;
     // Linear magnification of the layer tiles ("Smooth Textures"); nearest
     // when off.
     bool smoothTextures = true;

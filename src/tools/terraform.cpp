@@ -23,8 +23,8 @@ bool usable(const Heightfield& field, Vec3 p, float r)
     return insideGrid(field, p) && r > 0.0f;
 }
 
-// Height and vertex copy are written together: the renderer and every
-// sampler read the vertex copy.
+// Height and vertex copy are written together: samplers read the heights,
+// the level of detail emits the vertex copy.
 inline void store(float* heights, Vec3* vertices, size_t i, float h)
 {
     heights[i] = h;

@@ -126,6 +126,25 @@ TEST(Heightfield, SamplesOneTriangleSplit)
     EXPECT_FLOAT_EQ(field.GetHeight(0.5f, 1.5f), 1.0f);
 }
 
+TEST(Heightfield, SamplersReadTheTrueHeightsNotTheDrawnVertices)
+{
+    // Geomorphing moves vertex y for one frame; sampling, normals and rays
+    // must keep seeing the true surface meanwhile.
+    Heightfield field;
+    makeMap(field, {{0, 1, 0}, {1, 2, 1}, {0, 0, 0}});
+    const float height = field.GetHeight(0.75f, 0.75f);
+    const Vec3 normal = field.GetNormal(0.75f, 0.75f);
+    Vec3 hit;
+    ASSERT_TRUE(field.IntersectCell(0, 0, {0.7f, 10.0f, 0.7f}, {0.0f, -1.0f, 0.0f}, hit));
+    for (int i = 0; i < 9; ++i)
+        field.vertices()[i].y += 5.0f;
+    EXPECT_EQ(field.GetHeight(0.75f, 0.75f), height);
+    EXPECT_EQ(field.GetNormal(0.75f, 0.75f).y, normal.y);
+    Vec3 again;
+    ASSERT_TRUE(field.IntersectCell(0, 0, {0.7f, 10.0f, 0.7f}, {0.0f, -1.0f, 0.0f}, again));
+    EXPECT_EQ(again.y, hit.y);
+}
+
 TEST(Heightfield, ClampsSamplesToJustInsideTheBorder)
 {
     Heightfield field;

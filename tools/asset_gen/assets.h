@@ -6,3 +6,4 @@
 bool WriteSplash(const std::string& path);
 bool WriteKeyControls(const std::string& path);
 bool WriteArrowMesh(const std::string& path);
+bool WriteGridTexture(const std::string& path);

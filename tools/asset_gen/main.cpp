@@ -24,6 +24,7 @@ int main(int argc, char** argv)
         {"EditorUI/splash.png", WriteSplash},
         {"Textures/keyControls.png", WriteKeyControls},
         {"Models/arrow.msh", WriteArrowMesh},
+        {"Textures/grid.dds", WriteGridTexture},
     };
     int failures = 0;
     if (!WriteDefaultDetailTextures(data / "Textures")) {

@@ -115,6 +115,12 @@ void ReadLimits(GlCaps& caps)
     glGetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS_ARB, &value);
     caps.maxTextureUnits = value > 0 ? value : 1;
     value = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_UNITS_ARB, &value);
+    caps.maxFixedTextureUnits = value > 0 ? value : 1;
+    value = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_COORDS_ARB, &value);
+    caps.maxTextureCoords = value > 0 ? value : caps.maxFixedTextureUnits;
+    value = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &value);
     caps.maxTextureSize = value;
     if (has("GL_EXT_texture_filter_anisotropic")) {

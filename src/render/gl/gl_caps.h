@@ -8,6 +8,11 @@ struct GlCaps {
     bool multitexture = false;
     bool compression = false;
     int maxTextureUnits = 1;
+    // Fixed-function units (texture enables and environments) and
+    // coordinate sets (coordinate generation); fewer than the image units
+    // programs can read on most drivers.
+    int maxFixedTextureUnits = 1;
+    int maxTextureCoords = 1;
     const char* glExtensions = nullptr;
     // What the window system reports beside GL: the video driver SDL uses.
     const char* windowSystem = nullptr;
