@@ -9,11 +9,13 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "camera/frustum.h"
 #include "image/image.h"
 #include "map/heightmap_io.h"
 #include "map/map_document.h"
 #include "map/map_files.h"
 #include "map/scene_settings.h"
+#include "render/gl/resource_cache.h"
 #include "shared/string.h"
 #include "terrain/heightfield.h"
 #include "terrain/new_map_parameters.h"
@@ -132,6 +134,8 @@ int commandNew(const BatchRun& run, const ParsedCommand& args)
     OpenMap map;
     String error;
     if (!map.document.NewMap(params, &error)) fail(error.c_str());
+    // As in the editor, where the fog follows the default far plane.
+    map.lightAndFog.fogEnd = Frustum().farDistance - Frustum::kFogEndBeforeFar;
     saveMap(run, map, args.arguments[0]);
     return 0;
 }
@@ -435,6 +439,9 @@ int RunBatchCommand(int argc, char** argv)
         PrintBatchUsage(stderr);
         return 2;
     }
+    // Pictures only, no GL: the default detail textures and the textures a
+    // map names load (and are named in the map) as in the editor.
+    ResourceCache textures;
     BatchRun run;
     std::error_code ignored;
     run.startFolder = std::filesystem::current_path(ignored);

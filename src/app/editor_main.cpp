@@ -240,8 +240,23 @@ bool StartSdl()
     // Closing the window is one quit request; SDL would add a second one
     // (and a second save prompt) for the last window closed.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    // Without a desktop SDL would settle for a driver nobody can see (the
+    // console, an off-screen buffer): only desktop drivers are tried,
+    // unless the user names one.
+    const char* chosen = std::getenv("SDL_VIDEODRIVER");
+    if (!(chosen && *chosen)) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) {
-        std::fprintf(stderr, "ERROR: Could not Create Window (%s)\n", SDL_GetError());
+        std::fprintf(stderr, "Glebora cannot open a window: no usable display (%s).\n", SDL_GetError());
+        return false;
+    }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool desktop = driver && (std::strcmp(driver, "x11") == 0 || std::strcmp(driver, "wayland") == 0);
+    if (!desktop && !(chosen && *chosen)) {
+        std::fprintf(stderr,
+                     "Glebora cannot open a window: no desktop display (X11 or Wayland) is available (DISPLAY=%s, "
+                     "video driver %s).\n",
+                     std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "unset", driver ? driver : "none");
+        SDL_Quit();
         return false;
     }
     ShellState& shell = Shell();
@@ -348,15 +363,16 @@ int RunEditor(const RunOptions& options)
     const std::string startFolder = CurrentFolder();
     EnterProgramFolder();
     g_quitPosted = false;
-    if (!StartSdl()) return 0;
+    if (!StartSdl()) return 1;
     EditorApp& app = CreateApplication();
 
     MainWindow window;
     if (!OpenMainWindow(window)) {
-        ShowErrorBox("Could not active GL");
+        std::fprintf(stderr, "Glebora cannot open a window: %s\n", SDL_GetError());
+        ShowErrorBox("Could not activate GL");
         Shutdown();
         SDL_Quit();
-        return 0;
+        return 1;
     }
     SeedBrushRandomness(); // paint noise and erosion repeat from run to run
     Timer().Reset();

@@ -262,7 +262,21 @@ void FileCommands::explore()
 {
     MapDocument* document = m_app.document();
     String folder = document && !document->folder().empty() ? document->folder() : ProgramFolder();
-    OpenFolderInBrowser(folder.c_str());
+    if (DesktopOpener().empty()) {
+        SystemSetStatusText("No desktop opener (xdg-open) found");
+        ShowMessageBox("Explore",
+                       String()
+                           .format("The folder cannot be shown: no desktop opener (xdg-open) was found.\n\n"
+                                   "The folder is %s",
+                                   folder.c_str())
+                           .c_str(),
+                       MessageIcon::Information);
+        return;
+    }
+    if (OpenFolderInBrowser(folder.c_str()))
+        SystemSetStatusText(String().format("Opened %s with the desktop's file manager", folder.c_str()).c_str());
+    else
+        ShowErrorBox("The desktop opener could not be started for %s", folder.c_str());
 }
 
 void FileCommands::toggleSmoothTextures(int id)

@@ -157,6 +157,8 @@ void MainWindow::processUiEvent(const SDL_Event& event)
 
 void MainWindow::applyEvent(const SDL_Event& event, WindowListener* listener)
 {
+    if (event.type == SDL_MOUSEBUTTONDOWN && event.button.button == SDL_BUTTON_LEFT && event.button.clicks >= 2)
+        m_doubleClick = true;
     if (m_imguiUp) ImGui_ImplSDL2_ProcessEvent(&event);
     if (!listener) return;
     EventContext context;
@@ -199,6 +201,7 @@ void MainWindow::endUiFrame()
     ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
     m_inUiFrame = false;
     ++m_uiFramesDrawn;
+    m_doubleClick = false;
     releaseHeldKeys();
 }
 

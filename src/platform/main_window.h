@@ -30,7 +30,7 @@ public:
 
     // Creates the hidden window and its context at the given position and
     // 3D-view size; false when no GL context could be made ("Could not
-    // active GL" is the caller's to show).
+    // activate GL" is the caller's to show).
     bool create(const char* title, int x, int y, int viewWidth, int viewHeight, bool maximized);
     // Releases the user interface, the context and the window; does
     // nothing the second time.
@@ -63,6 +63,9 @@ public:
     // The pointer is over a menu, a tool window or another control.
     bool uiWantsMouse() const;
     bool uiWantsKeyboard() const;
+    // The left button's press seen in this frame was the second of a double
+    // click, as the desktop times it (however long the frames took).
+    bool doubleClickedThisFrame() const { return m_doubleClick; }
     // Draws the status bar (and the progress bar while one is shown); call
     // inside a user-interface frame.
     void drawStatusBar();
@@ -84,6 +87,7 @@ private:
 
     GlWindow m_gl;
     KeyTapLatch m_keyLatch;
+    bool m_doubleClick = false;
     std::vector<WindowListener*> m_heldListeners; // per held event; nullptr: user interface only
     bool m_imguiUp = false;
     bool m_inUiFrame = false;

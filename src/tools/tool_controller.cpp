@@ -90,7 +90,7 @@ void ToolController::sanitizeSettings()
 bool ToolController::canClose()
 {
     if (!mapModified) return true;
-    MessageAnswer answer = ShowMessageBox("Loamforge", "Map Has Changed.\n\nSave Map?", MessageIcon::Warning,
+    MessageAnswer answer = ShowMessageBox("Glebora", "Map Has Changed.\n\nSave Map?", MessageIcon::Warning,
                                           MessageButtons::YesNoCancel);
     switch (answer) {
     case MessageAnswer::Yes:

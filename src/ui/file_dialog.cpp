@@ -8,12 +8,22 @@
 #include <imgui.h>
 
 #include "map/map_files.h"
+#include "platform/main_window.h"
 #include "platform/modal_loop.h"
 #include "shared/message_box.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// Frames can be slow (a large map, a busy machine): the desktop's own
+// timing of the two clicks counts too.
+bool desktopDoubleClick()
+{
+    const MainWindow* window = GetMainWindow();
+    return window && window->doubleClickedThisFrame() && ImGui::IsMouseClicked(ImGuiMouseButton_Left);
+}
+
 
 // One open dialog: the browser plus what only the drawing needs.
 class FileDialogView {
@@ -152,7 +162,8 @@ private:
             if (ImGui::Selectable(label.c_str(), selected,
                                   ImGuiSelectableFlags_SpanAllColumns | ImGuiSelectableFlags_AllowDoubleClick))
                 clicked = i;
-            if (ImGui::IsItemHovered() && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left)) doubleClicked = true;
+            if (ImGui::IsItemHovered() && (ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left) || desktopDoubleClick()))
+                doubleClicked = true;
             if (selected && m_scrollToSelection) {
                 ImGui::SetScrollHereY(0.5f);
                 m_scrollToSelection = false;

@@ -4,13 +4,20 @@
 # Sourced, not run: "$1" of the script is the build folder.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 build="$(cd "$1" && pwd)"
-fail() { echo "FAIL: $*" >&2; [ -n "${work:-}" ] && [ -f "$work/status.txt" ] && sed 's/^/  status: /' "$work/status.txt" >&2; exit 1; }
+fail() {
+    echo "FAIL: $*" >&2
+    [ -f "$work/status.txt" ] && sed 's/^/  status: /' "$work/status.txt" >&2
+    [ -f "$work/stderr.txt" ] && sed 's/^/  stderr: /' "$work/stderr.txt" >&2
+    exit 1
+}
 
 work="$(cd "$(mktemp -d)" && pwd -P)"
 pid=""
 wid=""
 cleanup() {
-    if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; fi
+    # A plain kill would ask to save a changed map and leave the editor
+    # on the display for the next test.
+    if [ -n "$pid" ]; then kill -9 "$pid" 2>/dev/null || true; fi
     rm -rf "$work"
 }
 trap cleanup EXIT

@@ -15,7 +15,7 @@ TEST(FileFilter, PatternsAndDefaultExtension)
     EXPECT_TRUE(MatchesFilter(maps, "ISLAND.MAP"));
     EXPECT_FALSE(MatchesFilter(maps, "island.map.bak"));
 
-    FileFilter images = MakeFileFilter("Images (*.tga;*.bmp,*.png)", "*.tga;*.bmp;*.png;");
+    FileFilter images = MakeFileFilter("Images (*.tga;*.bmp;*.png)", "*.tga;*.bmp;*.png;");
     EXPECT_EQ(images.patterns.size(), 3u);
     EXPECT_TRUE(MatchesFilter(images, "a.bmp"));
     EXPECT_FALSE(MatchesFilter(images, "a.dds"));
