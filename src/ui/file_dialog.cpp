@@ -24,7 +24,6 @@ bool desktopDoubleClick()
     return window && window->doubleClickedThisFrame() && ImGui::IsMouseClicked(ImGuiMouseButton_Left);
 }
 
-
 // One open dialog: the browser plus what only the drawing needs.
 class FileDialogView {
 public:
@@ -150,7 +149,7 @@ private:
         ImGui::TableSetupColumn("Modified", ImGuiTableColumnFlags_WidthFixed, 120.0f);
         ImGui::TableHeadersRow();
         int clicked = -1;
-        bool doubleClicked = false;
+        int doubleClicked = -1;
         const std::vector<BrowserEntry>& entries = m_browser.entries();
         for (int i = 0; i < static_cast<int>(entries.size()); ++i) {
             const BrowserEntry& entry = entries[static_cast<size_t>(i)];
@@ -163,7 +162,7 @@ private:
                                   ImGuiSelectableFlags_SpanAllColumns | ImGuiSelectableFlags_AllowDoubleClick))
                 clicked = i;
             if (ImGui::IsItemHovered() && (ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left) || desktopDoubleClick()))
-                doubleClicked = true;
+                doubleClicked = i;
             if (selected && m_scrollToSelection) {
                 ImGui::SetScrollHereY(0.5f);
                 m_scrollToSelection = false;
@@ -181,12 +180,13 @@ private:
             }
         }
         ImGui::EndTable();
+        // A click selects; the second click of a double click opens.
+        if (doubleClicked >= 0) clicked = doubleClicked;
         if (clicked >= 0) {
-            // A click selects; the second click of a double click opens.
             m_browser.select(clicked);
             setNameBuffer(m_browser.name);
             m_selectionIsCurrent = true;
-            if (doubleClicked) accepted = activate(clicked);
+            if (doubleClicked >= 0) accepted = activate(clicked);
         }
     }
 

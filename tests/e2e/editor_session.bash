@@ -53,11 +53,22 @@ wait_for_status() {
     fail "no status text \"$1\""
 }
 
-# A modal box or dialog dims the view behind it: the view's corner is dark.
-corner_dark() {
+# A modal box or dialog dims what lies behind it: pixel_dark X Y.
+pixel_dark() {
     local level
-    level="$(import -window "$wid" -crop 1x1+4+60 -format '%[fx:round(255*r)]' info: 2>/dev/null || echo 255)"
+    level="$(import -window "$wid" -crop "1x1+$1+$2" -format '%[fx:round(255*r)]' info: 2>/dev/null || echo 255)"
     [ "$level" -lt 128 ]
+}
+# The view's corner, outside any dialog.
+corner_dark() { pixel_dark 4 60; }
+# wait_until_dark X Y / wait_until_light X Y (30 s at most).
+wait_until_dark() {
+    for _ in $(seq 1 150); do pixel_dark "$1" "$2" && return 0; sleep 0.2; done
+    fail "${3:-nothing came up over $1,$2}"
+}
+wait_until_light() {
+    for _ in $(seq 1 150); do pixel_dark "$1" "$2" || return 0; sleep 0.2; done
+    fail "${3:-$1,$2 stayed covered}"
 }
 wait_for_box() {
     for _ in $(seq 1 150); do corner_dark && return 0; sleep 0.2; done

@@ -83,10 +83,11 @@ sleep 1
 wait_for_box "no second Export Heightmap dialog"
 type_text "keep"
 xdotool key Return
-sleep 1.5
+# The prompt dims the dialog's list (a white area at 30,250).
+wait_until_dark 30 250 "no replace prompt"
 shot ux-replace-prompt
 xdotool key Escape   # Cancel in "keep.png already exists. Replace it?"
-sleep 1
+wait_until_light 30 250 "Cancel did not bring the dialog back"
 corner_dark || fail "Cancel in the replace prompt closed the dialog"
 xdotool key Escape   # the dialog itself
 wait_for_no_box
