@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "app/editor_app.h"
@@ -15,6 +16,7 @@
 #include "commands/commands.h"
 #include "platform/main_window.h"
 #include "shared/program_folder.h"
+#include "shared/services.h"
 #include "shared/status_text.h"
 
 namespace {
@@ -43,42 +45,44 @@ void IdleFrame(benchmark::State& state)
     Shell() = ShellState{};
     Shell().viewWidth = 1280;
     Shell().viewHeight = 800;
-    auto* app = new EditorApp();
-    SetCurrentApp(app);
+    Services services;
+    ServicesScope servicesInUse(services);
+    auto app = std::make_unique<EditorApp>(services);
     app->createToolController();
     MainWindow window;
-    SetMainWindow(&window);
     if (!window.create(kProgramTitle, 0, 0, 1280, 800, false)) {
         state.SkipWithError("no GL context");
-        Shutdown();
+        Shutdown(app, window);
         SDL_Quit();
         return;
     }
-    SetStatusDisplay(&window);
+    services.status = &window;
+    app->attachWindow(&window);
     window.show(false);
     SystemSetStatusText("Starting Glebora");
     app->bindCommands();
     app->init();
-    Shell().keyControlsShown = false;  // the picture a user has dismissed
+    Shell().keyControlsShown = false; // the picture a user has dismissed
     NullListener listener;
-    for (int i = 0; i < 10; ++i) RunOneFrame(window, *app);  // warm up
+    for (int i = 0; i < 10; ++i)
+        RunOneFrame(window, *app); // warm up
 
     for (auto _ : state) {
         SDL_Event event;
-        while (SDL_PollEvent(&event)) window.processEvent(event, listener);
+        while (SDL_PollEvent(&event))
+            window.processEvent(event, listener);
         RunOneFrame(window, *app);
     }
-    state.counters["frames_per_second"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                                             benchmark::Counter::kIsRate);
-    SetStatusDisplay(nullptr);
-    Shutdown();
-    SetMainWindow(nullptr);
+    state.counters["frames_per_second"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    services.status = nullptr;
+    Shutdown(app, window);
     Commands().clear();
     SDL_Quit();
     std::filesystem::remove_all(folder);
 }
 
-}  // namespace
+} // namespace
 
 // CPU time of the loop's own thread per frame.
 BENCHMARK(IdleFrame)->Name("IdleFrame/1280x800")->Iterations(300)->Unit(benchmark::kMillisecond)->UseRealTime();

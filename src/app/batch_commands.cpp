@@ -1,6 +1,8 @@
 #include "app/batch_commands.h"
 
+#include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -15,7 +17,9 @@
 #include "map/map_document.h"
 #include "map/map_files.h"
 #include "map/scene_settings.h"
+#include "props/file_lock.h"
 #include "render/gl/resource_cache.h"
+#include "shared/services.h"
 #include "shared/string.h"
 #include "terrain/heightfield.h"
 #include "terrain/new_map_parameters.h"
@@ -31,6 +35,60 @@ struct BatchError {
     std::string message;
 };
 
+// Ctrl+C: the work stops at the next step and nothing is saved. A second
+// Ctrl+C ends the program at once; the map files are whole either way (a
+// save cut short is completed or undone by the next command).
+volatile std::sig_atomic_t g_interrupted = 0;
+
+void onInterrupt(int)
+{
+    g_interrupted = 1;
+    std::signal(SIGINT, SIG_DFL);
+}
+
+struct Interrupted {};
+
+void stopIfInterrupted()
+{
+    if (g_interrupted) throw Interrupted{};
+}
+
+// The progress line of work that takes longer than a second: "brush: 40 of
+// 500 strokes (8%)" rewritten in place on stderr, then ended by a newline.
+class BatchProgress {
+public:
+    BatchProgress(const char* command, int total, bool quiet) : m_command(command), m_total(total), m_quiet(quiet) {}
+    ~BatchProgress()
+    {
+        if (m_shown) std::fprintf(stderr, "\n");
+    }
+    BatchProgress(const BatchProgress&) = delete;
+    BatchProgress& operator=(const BatchProgress&) = delete;
+
+    // After step `done` of the total; throws Interrupted after Ctrl+C.
+    void step(int done)
+    {
+        stopIfInterrupted();
+        if (m_quiet) return;
+        const auto now = std::chrono::steady_clock::now();
+        if (now - m_start < std::chrono::seconds(1) || (m_shown && now - m_lastShown < std::chrono::milliseconds(200)))
+            return;
+        std::fprintf(stderr, "\r%s: %d of %d strokes (%d%%)", m_command, done, m_total,
+                     static_cast<int>(100LL * done / m_total));
+        std::fflush(stderr);
+        m_shown = true;
+        m_lastShown = now;
+    }
+
+private:
+    const char* m_command;
+    int m_total;
+    bool m_quiet;
+    bool m_shown = false;
+    std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point m_lastShown;
+};
+
 [[noreturn]] void fail(const std::string& message)
 {
     throw BatchError{message};
@@ -44,7 +102,7 @@ struct BatchError {
 // program; the editor itself changes folders while it loads and saves.
 struct BatchRun {
     std::filesystem::path startFolder;
-    // --quiet: no success line.
+    // --quiet: no success line and no progress line.
     bool quiet = false;
 
     // The one line a command prints when it succeeds.
@@ -61,14 +119,23 @@ struct BatchRun {
 };
 
 struct OpenMap {
+    // Held from the load to the end of the command, so no other writer can
+    // save between our load and our save and have its edit overwritten.
+    FileLock lock;
     LightAndFog lightAndFog;
     WaterSettings water;
     MapDocument document{lightAndFog, &water};
 };
 
-std::unique_ptr<OpenMap> loadMap(const BatchRun& run, const std::string& path)
+std::unique_ptr<OpenMap> loadMap(const BatchRun& run, const std::string& path,
+                                 FileLock::Purpose purpose = FileLock::Purpose::Write)
 {
     auto map = std::make_unique<OpenMap>();
+    // A missing map is not locked (its load fails); a lock file would be litter.
+    std::error_code missing;
+    if (!std::filesystem::exists(run.absolute(path), missing)) purpose = FileLock::Purpose::Read;
+    std::string lockMessage;
+    if (!map->lock.lock(run.absolute(path), purpose, &lockMessage)) fail(lockMessage);
     String error;
     if (!map->document.Load(run.absolute(path).c_str(), &error)) fail(error.c_str());
     if (!error.empty()) std::fprintf(stderr, "%s\n", error.c_str());
@@ -77,6 +144,8 @@ std::unique_ptr<OpenMap> loadMap(const BatchRun& run, const std::string& path)
 
 void saveMap(const BatchRun& run, OpenMap& map, const std::string& path)
 {
+    // The last moment Ctrl+C can stop the command without changing a file.
+    stopIfInterrupted();
     const std::string target = run.absolute(path);
     String error;
     if (!map.document.Save(target.c_str(), &error)) fail(error.c_str());
@@ -127,8 +196,8 @@ int commandNew(const BatchRun& run, const ParsedCommand& args)
             misuse("Layer sizes (--colormap, --detailmap, --lightmap) must be 128, 256, 512, 1024, 2048 or 4096.");
 
     const std::string target = run.absolute(args.arguments[0]);
-    const std::vector<std::string> existing = ExistingMapFiles(target);
-    if (!existing.empty() && !args.has("--force"))
+    std::error_code missing;
+    if (std::filesystem::is_regular_file(target, missing) && !args.has("--force"))
         fail("The map " + target + " already exists; give --force to replace it.");
 
     OpenMap map;
@@ -142,7 +211,7 @@ int commandNew(const BatchRun& run, const ParsedCommand& args)
 
 int commandInfo(const BatchRun& run, const ParsedCommand& args)
 {
-    auto map = loadMap(run, args.arguments[0]);
+    auto map = loadMap(run, args.arguments[0], FileLock::Purpose::Read);
     std::printf("%s\n", map->document.infoText().c_str());
     return 0;
 }
@@ -164,7 +233,7 @@ int commandExportHeightmap(const BatchRun& run, const ParsedCommand& args)
     const std::string owner = MapOwningFile(target);
     if (!owner.empty())
         fail("Will not export into " + target + ": it is a picture of the map " + owner + ". Choose another name.");
-    auto map = loadMap(run, args.arguments[0]);
+    auto map = loadMap(run, args.arguments[0], FileLock::Purpose::Read);
     String error;
     if (!ExportHeightmap(map->document.heightfield(), target.c_str(), &error)) fail(error.c_str());
     run.report("Exported " + target + " (" + HeightmapExportKind(target.c_str()) + ", " +
@@ -213,7 +282,9 @@ int commandBrush(const BatchRun& run, const ParsedCommand& args)
     BrushController brushes;
     brushes.setTarget(&field, &map->document.layers(), nullptr);
     SeedBrushRandomness();
+    BatchProgress progress("brush", times, run.quiet);
     for (int i = 0; i < times; ++i) {
+        progress.step(i);
         brushes.beginTerraform(tool, brush);
         Vec3 p = {start.x, field.GetHeight(start.x, start.z), start.z};
         if (levelToY) p.y = levelY;
@@ -273,7 +344,9 @@ int commandPaintDetail(const BatchRun& run, const ParsedCommand& args)
     BrushController brushes;
     brushes.setTarget(&field, &layers, nullptr);
     SeedBrushRandomness();
+    BatchProgress progress("paint-detail", times, run.quiet);
     for (int i = 0; i < times; ++i) {
+        progress.step(i);
         brushes.beginDetail(slot - 1, brush);
         brushes.applyPaint(p, amount);
         brushes.endPaint();
@@ -303,7 +376,9 @@ int commandPaintColour(const BatchRun& run, const ParsedCommand& args)
     BrushController brushes;
     brushes.setTarget(&field, &map->document.layers(), nullptr);
     SeedBrushRandomness();
+    BatchProgress progress("paint-color", times, run.quiet);
     for (int i = 0; i < times; ++i) {
+        progress.step(i);
         brushes.beginColour(argb, brush, picture.m_data ? &picture : nullptr);
         brushes.applyPaint(p, amount);
         brushes.endPaint();
@@ -442,6 +517,9 @@ int RunBatchCommand(int argc, char** argv)
     // Pictures only, no GL: the default detail textures and the textures a
     // map names load (and are named in the map) as in the editor.
     ResourceCache textures;
+    Services services = ActiveServices();
+    services.materialTextures = &textures;
+    ServicesScope texturesInUse(services);
     BatchRun run;
     std::error_code ignored;
     run.startFolder = std::filesystem::current_path(ignored);
@@ -452,6 +530,7 @@ int RunBatchCommand(int argc, char** argv)
             return 0;
         }
         run.quiet = args.has("--quiet");
+        std::signal(SIGINT, onInterrupt);
         return command->run(run, args);
     } catch (const UsageError& error) {
         std::fprintf(stderr, "%s\n", Sentence(error.message).c_str());
@@ -460,5 +539,8 @@ int RunBatchCommand(int argc, char** argv)
     } catch (const BatchError& error) {
         std::fprintf(stderr, "%s\n", error.message.c_str());
         return 1;
+    } catch (const Interrupted&) {
+        std::fprintf(stderr, "Stopped by Ctrl+C; the map files were not changed.\n");
+        return 130;
     }
 }

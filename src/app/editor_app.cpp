@@ -24,9 +24,11 @@
 #include "render/terrain/gl_terrain_program.h"
 #include "render/terrain/gl_texture_uploader.h"
 #include "render/terrain/terrain_drawer.h"
+#include "render/terrain/texture_blur.h"
 #include "shared/input_state.h"
 #include "shared/message_box.h"
 #include "shared/program_folder.h"
+#include "shared/services.h"
 #include "shared/status_text.h"
 #include "terrain/heightfield.h"
 #include "texturing/texture_layers.h"
@@ -42,9 +44,12 @@ constexpr const char* kKeyControlsPicture = "data//textures//keyControls.png";
 
 } // namespace
 
-EditorApp::EditorApp()
-    : m_cache(std::make_unique<ResourceCache>()), m_fileCommands(std::make_unique<FileCommands>(*this))
+EditorApp::EditorApp(Services& services)
+    : m_services(services), m_cache(std::make_unique<ResourceCache>()),
+      m_fileCommands(std::make_unique<FileCommands>(*this))
 {
+    // Material lines in the settings file already name textures.
+    m_services.materialTextures = m_cache.get();
     Camera& cam = camera();
     m_settings.add("map", mapPath);
     m_settings.add("fullscreen", Shell().fullscreen);
@@ -61,22 +66,29 @@ EditorApp::EditorApp()
 
 EditorApp::~EditorApp()
 {
-    saveSettings("Glebora.ini");
+    if (!saveSettings("Glebora.ini")) {
+        const std::string text = "Could not write the settings file " + std::string(ProgramFolder().c_str()) +
+                                 "Glebora.ini: " + m_settingsError + ". The settings of this session are lost.";
+        ShowMessageBox("Glebora", text.c_str(), MessageIcon::Warning);
+    }
     // Reverse order of creation. The document's layers upload through the
     // GL uploader and point into the cache, so it goes first of all; the
     // uploader, which draws into the blur targets, goes with them.
     destroyDocument();
     hideSplash();
-    RemoveGlTerrainProgram();
-    RemoveGlTextureUploader();
+    m_services.terrainPrograms = nullptr;
+    m_terrainPrograms.reset();
+    m_services.textureUploader = nullptr;
+    ReleaseBlurProgram();
+    m_uploader.reset();
     for (auto& target : m_blurTargets)
         target.reset();
     m_terrainDrawer.reset();
-    if (m_sceneDrawer && GetSceneDrawer() == m_sceneDrawer.get()) SetSceneDrawer(nullptr);
+    m_services.sceneDrawer = nullptr;
     m_sceneDrawer.reset();
     m_fileCommands.reset();
-    SetUndoMenuSource(nullptr);
     m_toolController.reset();
+    m_services.materialTextures = nullptr;
     // The cache (declared first) goes last, while the context is current.
 }
 
@@ -90,6 +102,11 @@ void EditorApp::createToolController()
     if (!m_toolController) m_toolController = std::make_unique<ToolController>(m_settings, camera());
 }
 
+const UndoStack* EditorApp::undoHistory() const
+{
+    return m_toolController ? &m_toolController->undoStack : nullptr;
+}
+
 bool EditorApp::canClose()
 {
     return !m_toolController || m_toolController->canClose();
@@ -99,8 +116,7 @@ bool EditorApp::init()
 {
     GlApp::init();
 
-    MainWindow* window = GetMainWindow();
-    LoadExtensions(window ? window->samples() : 0);
+    LoadExtensions(window() ? window()->samples() : 0);
     const GlCaps& caps = Caps();
     if (!caps.programs) {
         char text[1024];
@@ -113,16 +129,18 @@ bool EditorApp::init()
     }
     Commands().setChecked(cmd::AntiAliasing, caps.multisampleOn);
     m_sceneDrawer = std::make_unique<GlSceneDrawer>();
-    SetSceneDrawer(m_sceneDrawer.get());
+    m_services.sceneDrawer = m_sceneDrawer.get();
     m_terrainDrawer = std::make_unique<TerrainDrawer>(m_cache.get());
     for (auto& target : m_blurTargets) {
         target = std::make_unique<RenderTarget>();
         target->Create(128, 128, false);
     }
     // Texture layers upload (and the lightmap blurs) through GL from now on.
-    InstallGlTextureUploader(m_blurTargets[0].get(), m_blurTargets[1].get());
+    m_uploader = std::make_unique<GlTextureUploader>(BlurTargets{m_blurTargets[0].get(), m_blurTargets[1].get()});
+    m_services.textureUploader = m_uploader.get();
     // Maps made or loaded from now on get the GL terrain program.
-    InstallGlTerrainProgram();
+    m_terrainPrograms = std::make_unique<GlTerrainProgramFactory>();
+    m_services.terrainPrograms = m_terrainPrograms.get();
     // Pictures named by the settings file were read before the context existed.
     m_cache->UploadPendingTextures();
 
@@ -274,7 +292,6 @@ void EditorApp::bindCommands()
         UndoStack& history = m_toolController->undoStack;
         for (int id = UndoStack::kMenuBaseId + 1; id <= UndoStack::kMenuBaseId + UndoStack::kLimit; ++id)
             commands.bind(id, [&history](int chosen) { history.jumpTo(chosen); });
-        SetUndoMenuSource(&history);
     }
 
     commands.bind(cmd::AntiAliasing, [this](int) { multisampleChangeRequested = true; });
@@ -300,7 +317,7 @@ void EditorApp::showSplash()
     reshape(Shell().viewWidth, Shell().viewHeight);
     ClearView(background.colour);
     m_splash->draw(viewWidth(), viewHeight());
-    if (MainWindow* window = GetMainWindow()) window->swapBuffers();
+    if (window()) window()->swapBuffers();
 }
 
 void EditorApp::hideSplash()
@@ -323,7 +340,7 @@ std::unique_ptr<MapDocument> EditorApp::makeDocument()
 void EditorApp::replaceDocument(std::unique_ptr<MapDocument> document)
 {
     m_document = std::move(document);
-    SetCurrentMapDocument(m_document.get());
+    m_services.openMap = m_document.get();
     started = false;
     if (m_document) camera().HomePosition(cameraTerrain());
     if (m_fileCommands) m_fileCommands->updateAvailability();
@@ -333,7 +350,7 @@ void EditorApp::replaceDocument(std::unique_ptr<MapDocument> document)
 
 void EditorApp::destroyDocument()
 {
-    SetCurrentMapDocument(nullptr);
+    m_services.openMap = nullptr;
     m_document.reset();
     clearUndoHistory();
     if (m_fileCommands) m_fileCommands->updateAvailability();
@@ -356,5 +373,5 @@ void EditorApp::setSmoothTextures(bool smooth)
 
 void EditorApp::reloadTextures()
 {
-    if (m_document) m_document->layers().reloadForMap();
+    if (m_document) m_document->ReloadTextures();
 }

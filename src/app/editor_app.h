@@ -7,13 +7,17 @@
 // drawer, the blur targets and the splash picture; the open map comes and
 // goes with New and Load. Everything is destroyed in reverse order, so the
 // cache outlives the document whose layers point into it, and GL objects
-// go before the context. Parts get what they need by reference.
+// go before the context. Parts get what they need by reference; the
+// services the core reaches (the material texture source, and with the
+// context the texture uploader and the scene drawer) go into the record it
+// is given, and out again before they are destroyed.
 //
 // The frame: update (timer-driven state, deferred requests), then render
 // (scene state, overlays, GlApp's closing state, splash).
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "app/gl_app.h"
 #include "camera/camera_presets.h"
@@ -23,15 +27,22 @@
 class FileCommands;
 class MapDocument;
 class ToolController;
+class UndoStack;
 class SplashPicture;
 class RenderTarget;
 class ResourceCache;
 class GlSceneDrawer;
+class GlTextureUploader;
+class GlTerrainProgramFactory;
 class TerrainDrawer;
+struct Services;
+struct ModalHost;
 
 class EditorApp : public GlApp {
 public:
-    EditorApp();
+    // services: the record in use for the run (the caller installs it and
+    // keeps it alive until the application is gone).
+    explicit EditorApp(Services& services);
     ~EditorApp() override;
 
     bool init() override;
@@ -46,6 +57,9 @@ public:
     // none exists yet.
     void createToolController();
     ToolController* toolController() { return m_toolController.get(); }
+    // The edit history the "Undo Redo" menu shows (nullptr before the tool
+    // controller exists).
+    const UndoStack* undoHistory() const;
 
     // Reads Glebora.ini from the program folder; a missing or unreadable
     // file leaves every setting at its default. Values that make no sense
@@ -53,7 +67,9 @@ public:
     bool loadSettings(const char* fileName);
     // Writes every setting in registration order; false when the file
     // cannot be written (nothing is written then).
+    // False when Glebora.ini could not be written; settingsError() says why.
     bool saveSettings(const char* fileName);
+    const std::string& settingsError() const { return m_settingsError; }
 
     // Binds the menu commands this application handles.
     void bindCommands();
@@ -80,6 +96,9 @@ public:
     void replaceDocument(std::unique_ptr<MapDocument> document);
     void destroyDocument();
     FileCommands& fileCommands() { return *m_fileCommands; }
+    // The host of the modal dialogs (the caller's; nullptr forgets it).
+    void attachModalHost(const ModalHost* modal) { m_modalHost = modal; }
+    const ModalHost* modalHost() const { return m_modalHost; }
     // Forgets the edit history (New, Load, imports).
     void clearUndoHistory();
     // Reloads every texture of the open map from its files.
@@ -112,15 +131,20 @@ private:
     // The open map's 3D scene: the light, then the terrain with its layers.
     void drawMapScene();
 
+    Services& m_services;
+    const ModalHost* m_modalHost = nullptr;
     // Declared in order of creation; destroyed in reverse.
     std::unique_ptr<ResourceCache> m_cache;
     PropertyTable m_settings{41};
+    std::string m_settingsError;
     CameraPresets m_cameraPresets;
     std::unique_ptr<ToolController> m_toolController;
     std::unique_ptr<FileCommands> m_fileCommands;
     std::unique_ptr<GlSceneDrawer> m_sceneDrawer;
     std::unique_ptr<TerrainDrawer> m_terrainDrawer;
     std::unique_ptr<RenderTarget> m_blurTargets[2];
+    std::unique_ptr<GlTextureUploader> m_uploader;
+    std::unique_ptr<GlTerrainProgramFactory> m_terrainPrograms;
     std::unique_ptr<SplashPicture> m_splash;
     std::unique_ptr<MapDocument> m_document;
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -27,77 +28,27 @@
 #include "shared/input_state.h"
 #include "shared/message_box.h"
 #include "shared/program_folder.h"
+#include "shared/services.h"
 #include "shared/status_text.h"
 #include "tools/brush_controller.h"
 #include "ui/main_menu_bar.h"
 
 namespace {
 
-bool g_quitPosted = false;
-
-// Every quit path (close box, Escape, --frames running out) ends here.
-void QuitRequest()
+// Frame step: the mouse as the view sees it. Buttons pressed over the user
+// interface do not reach the view; a button held in the view keeps the
+// mouse (captured and confined to the window) even when the cursor leaves.
+void ReadFrameInput(MainWindow& window)
 {
-    EditorApp* app = CurrentApp();
-    if (app && !app->canClose()) return;
-    Shutdown();
-    g_quitPosted = true;
-}
-
-class ShellWindowListener : public WindowListener {
-public:
-    void onQuitRequest() override { QuitRequest(); }
-
-    void onWindowMoved(int x, int y) override
-    {
-        Shell().windowX = x;
-        Shell().windowY = y;
-    }
-
-    void onViewResized(int width, int height, bool maximized) override
-    {
-        ShellState& shell = Shell();
-        shell.viewWidth = width;
-        shell.viewHeight = height;
-        shell.maximized = maximized;
-        if (Input().windowActive) {
-            char text[64];
-            std::snprintf(text, sizeof text, "width: %d height: %d", width, height);
-            SystemSetStatusText(text);
-        }
-        if (EditorApp* app = CurrentApp()) app->reshape(width, height);
-    }
-
-    // The files of one drop arrive together; they are handled once the
-    // queue is empty, and a drop of several files is refused.
-    void onDroppedFile(const char* path) override { droppedFiles.emplace_back(path); }
-
-    void handleDrops(EditorApp& app)
-    {
-        if (droppedFiles.size() == 1) app.fileCommands().openDroppedFile(droppedFiles[0].c_str());
-        droppedFiles.clear();
-    }
-
-    std::vector<std::string> droppedFiles;
-};
-
-} // namespace
-
-void RunOneFrame(MainWindow& window, EditorApp& app, FramePixels* capture)
-{
-    BeginFrame(Shell().wireframe);
-
     InputState& input = Input();
     int width = 0;
     int height = 0;
     window.viewSize(width, height);
-    bool overUi = window.uiWantsMouse();
-    bool insideView = input.mouseX >= 0 && input.mouseY >= 0 && input.mouseX < width && input.mouseY < height;
+    const bool overUi = window.uiWantsMouse();
+    const bool insideView = input.mouseX >= 0 && input.mouseY >= 0 && input.mouseX < width && input.mouseY < height;
     input.mouseInView = insideView && !overUi;
 
-    // Keep receiving the mouse while a button is held in the view, even
-    // when the cursor leaves the window; confine it to the window meanwhile.
-    bool hold = input.windowActive && input.windowFocused && input.capturing && input.anyButtonDown();
+    const bool hold = input.windowActive && input.windowFocused && input.capturing && input.anyButtonDown();
     SDL_CaptureMouse(hold ? SDL_TRUE : SDL_FALSE);
     SDL_SetWindowMouseGrab(window.sdlWindow(), hold ? SDL_TRUE : SDL_FALSE);
 
@@ -106,35 +57,53 @@ void RunOneFrame(MainWindow& window, EditorApp& app, FramePixels* capture)
             clicked = false;
         if (!input.altAtPress) input.buttonDown[MouseLeft] = false;
     }
+}
 
-    Timer().Tick();
-    app.update();
-    app.render();
-
+// Frame step: the menu bar, the overlay text and the status bar.
+void DrawUserInterface(MainWindow& window, EditorApp& app)
+{
     window.beginUiFrame();
-    DrawMainMenuBar();
+    DrawMainMenuBar(app.undoHistory());
     app.drawOverlayText();
     window.drawStatusBar();
     window.endUiFrame();
-    if (capture) {
-        int windowWidth = 0;
-        int windowHeight = 0;
-        SDL_GL_GetDrawableSize(window.sdlWindow(), &windowWidth, &windowHeight);
-        CaptureBackBuffer(windowWidth, windowHeight, *capture);
-    }
+}
+
+// Frame step: the finished frame, read back before the swap.
+void CaptureFrame(MainWindow& window, FramePixels& frame)
+{
+    int width = 0;
+    int height = 0;
+    SDL_GL_GetDrawableSize(window.sdlWindow(), &width, &height);
+    CaptureBackBuffer(width, height, frame);
+}
+
+} // namespace
+
+void RunOneFrame(MainWindow& window, EditorApp& app, FramePixels* capture)
+{
+    BeginFrame(Shell().wireframe);
+    ReadFrameInput(window);
+    Timer().Tick();
+    app.update();
+    app.render();
+    DrawUserInterface(window, app);
+    if (capture) CaptureFrame(window, *capture);
     window.swapBuffers();
-    input.endFrame();
+    Input().endFrame();
 }
 
 const CommandSpec& EditorCommandLine()
 {
-    static const CommandSpec spec = {
-        "",
-        "",
-        0,
-        "no arguments",
-        {{"--frames", "N"}, {"--screenshot", "FILE.png"}, {"--command", "ID", 1, true}, {"--print-status", "", 0}},
-        "opens the editor"};
+    static const CommandSpec spec = {"",
+                                     "",
+                                     0,
+                                     "no arguments",
+                                     {{"--frames", "N"},
+                                      {"--screenshot", "FILE.png"},
+                                      {"--command", "ID", 1, true},
+                                      {"--print-status", "", 0}},
+                                     "opens the editor"};
     return spec;
 }
 
@@ -169,15 +138,42 @@ int ParseRunOptions(int argc, char** argv, RunOptions& options)
 
 namespace {
 
-// The services the window provides to everything below it, installed in
-// this order and removed in reverse when the record goes.
-struct WindowServices {
-    MainWindow* window;
-    MessagePresenter* messages;
-    ModalHost* modal;
-    StatusDisplay* status;
-    ProgressDisplay* progress;
-};
+std::string CurrentFolder()
+{
+    std::string folder;
+    if (char* cwd = getcwd(nullptr, 0)) {
+        folder = std::string(cwd) + "/";
+        std::free(cwd);
+    }
+    return folder;
+}
+
+// The program folder is the working directory from here on.
+void EnterProgramFolder()
+{
+    SetProgramFolder(FindProgramFolder().c_str());
+    ChangeToProgramFolder();
+}
+
+// SDL with video and timer; false (with a message) when it fails.
+bool StartSdl()
+{
+    // Closing the window is one quit request; SDL would add a second one
+    // (and a second save prompt) for the last window closed.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    // Without a desktop SDL would settle for a driver nobody can see (the
+    // console, an off-screen buffer): only desktop drivers are tried,
+    // unless the user names one.
+    const char* chosen = std::getenv("SDL_VIDEODRIVER");
+    if (!(chosen && *chosen)) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) {
+        std::fprintf(stderr, "Glebora cannot open a window: no usable display (%s).\n", SDL_GetError());
+        return false;
+    }
+    ShellState& shell = Shell();
+    DesktopSize(shell.desktopWidth, shell.desktopHeight);
+    return true;
+}
 
 // --print-status: the status bar's texts also go to stdout, so scripts can
 // follow what the editor reports.
@@ -195,100 +191,107 @@ private:
     StatusDisplay& m_inner;
 };
 
-class InstalledServices {
+// One run of the editor from start-up to exit: the composition root. It
+// owns the main window, the modal host, the message presenter, the
+// services record and the application, and is the window's listener. The
+// record is in use for the whole run; each part puts its services in as
+// it comes up. Members are declared in order of creation, so whatever path
+// ends the run, the application (with its GL objects) goes first, while
+// the context and every service it may report through still exist.
+class EditorSession : public WindowListener {
 public:
-    explicit InstalledServices(const WindowServices& services)
-    {
-        SetMainWindow(services.window);
-        SetMessagePresenter(services.messages);
-        SetModalHost(services.modal);
-        SetStatusDisplay(services.status);
-        SetProgressDisplay(services.progress);
-    }
-    ~InstalledServices()
-    {
-        SetProgressDisplay(nullptr);
-        SetStatusDisplay(nullptr);
-        SetModalHost(nullptr);
-        SetMessagePresenter(nullptr);
-        SetMainWindow(nullptr);
-    }
-    InstalledServices(const InstalledServices&) = delete;
-    InstalledServices& operator=(const InstalledServices&) = delete;
+    explicit EditorSession(const RunOptions& options);
+    EditorSession(const EditorSession&) = delete;
+    EditorSession& operator=(const EditorSession&) = delete;
+
+    // The start-up steps; false when the editor cannot run (the reason has
+    // been shown and SDL is closed again).
+    bool start();
+    // Events first, a frame whenever none is waiting, until a quit.
+    void runMessageLoop();
+    // The screenshot, if asked for; SDL closes. Returns the exit code.
+    int finish();
+
+    // WindowListener.
+    void onQuitRequest() override { requestQuit(); }
+    void onWindowMoved(int x, int y) override;
+    void onViewResized(int width, int height, bool maximized) override;
+    // The files of one drop arrive together; they are handled once the
+    // queue is empty, and a drop of several files is refused.
+    void onDroppedFile(const char* path) override { m_droppedFiles.emplace_back(path); }
+
+private:
+    // Start-up steps.
+    void createApplication();
+    bool openMainWindow();
+    void connectServices();
+    void startApplication();
+
+    // Loop steps.
+    bool frameDue();
+    void handleDrops();
+    void runFrame();
+    // Every quit path (close box, Escape, --frames running out) ends here.
+    void requestQuit();
+    // The application (its settings saved on the way) and every GL object
+    // it owns go while the context is still current; then the window.
+    void shutdown();
+
+    const RunOptions& m_options;
+    const std::string m_startFolder;
+    MainWindow m_window;
+    ModalHost m_modalHost;
+    DesktopMessagePresenter m_presenter{&m_window, &m_modalHost};
+    PrintingStatusDisplay m_printingStatus{m_window};
+    Services m_services;
+    ServicesScope m_servicesInUse{m_services};
+    std::unique_ptr<EditorApp> m_app;
+    std::vector<std::string> m_droppedFiles;
+    FramePixels m_lastFrame;
+    int m_framesRun = 0;
+    bool m_quitPosted = false;
 };
 
-std::string CurrentFolder()
-{
-    std::string folder;
-    if (char* cwd = getcwd(nullptr, 0)) {
-        folder = std::string(cwd) + "/";
-        std::free(cwd);
-    }
-    return folder;
-}
+EditorSession::EditorSession(const RunOptions& options) : m_options(options), m_startFolder(CurrentFolder()) {}
 
-// Step 1: the program folder is the working directory from here on.
-void EnterProgramFolder()
+bool EditorSession::start()
 {
-    SetProgramFolder(FindProgramFolder().c_str());
-    ChangeToProgramFolder();
-}
-
-// Step 2: SDL with video and timer; false (with a message) when it fails.
-bool StartSdl()
-{
-    // Closing the window is one quit request; SDL would add a second one
-    // (and a second save prompt) for the last window closed.
-    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-    // Without a desktop SDL would settle for a driver nobody can see (the
-    // console, an off-screen buffer): only desktop drivers are tried,
-    // unless the user names one.
-    const char* chosen = std::getenv("SDL_VIDEODRIVER");
-    if (!(chosen && *chosen)) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) {
-        std::fprintf(stderr, "Glebora cannot open a window: no usable display (%s).\n", SDL_GetError());
-        return false;
-    }
-    const char* driver = SDL_GetCurrentVideoDriver();
-    const bool desktop = driver && (std::strcmp(driver, "x11") == 0 || std::strcmp(driver, "wayland") == 0);
-    if (!desktop && !(chosen && *chosen)) {
-        std::fprintf(stderr,
-                     "Glebora cannot open a window: no desktop display (X11 or Wayland) is available (DISPLAY=%s, "
-                     "video driver %s).\n",
-                     std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "unset", driver ? driver : "none");
+    EnterProgramFolder();
+    if (!StartSdl()) return false;
+    createApplication();
+    if (!openMainWindow()) {
+        std::fprintf(stderr, "Glebora cannot open a window: %s\n", SDL_GetError());
+        ShowErrorBox("Could not activate GL");
+        shutdown();
         SDL_Quit();
         return false;
     }
-    ShellState& shell = Shell();
-    DesktopSize(shell.desktopWidth, shell.desktopHeight);
+    SeedBrushRandomness(); // paint noise and erosion repeat from run to run
+    Timer().Reset();
+    connectServices();
+    startApplication();
     return true;
 }
 
-// Steps 3-5: the application, the tool-window manager, the settings. The
-// shell owns the application from here until Shutdown.
-EditorApp& CreateApplication()
+// The application, the tool-window manager, the settings.
+void EditorSession::createApplication()
 {
-    auto* app = new EditorApp();
-    SetCurrentApp(app);
-    app->createToolController();
-    app->loadSettings("Glebora.ini");
-    return *app;
+    m_app = std::make_unique<EditorApp>(m_services);
+    m_app->createToolController();
+    m_app->loadSettings("Glebora.ini");
 }
 
-// Step 6: the main window, always windowed, where the settings put it.
-bool OpenMainWindow(MainWindow& window)
+// The main window, always windowed, where the settings put it.
+bool EditorSession::openMainWindow()
 {
     ShellState& shell = Shell();
     shell.fullscreen = false;
     shell.maximized = OpensMaximized(shell.viewWidth, shell.viewHeight, shell.desktopWidth, shell.desktopHeight);
-    int x = shell.maximized ? 100 : shell.windowX;
-    int y = shell.maximized ? 100 : shell.windowY;
-    int width = shell.maximized ? 800 : shell.viewWidth;
-    int height = shell.maximized ? 600 : shell.viewHeight;
-    SetMainWindow(&window);
-    const bool created = window.create(kProgramTitle, x, y, width, height, shell.maximized);
-    SetMainWindow(nullptr);
-    if (!created) return false;
+    const int x = shell.maximized ? 100 : shell.windowX;
+    const int y = shell.maximized ? 100 : shell.windowY;
+    const int width = shell.maximized ? 800 : shell.viewWidth;
+    const int height = shell.maximized ? 600 : shell.viewHeight;
+    if (!m_window.create(kProgramTitle, x, y, width, height, shell.maximized)) return false;
     shell.windowX = x;
     shell.windowY = y;
     shell.viewWidth = width;
@@ -296,108 +299,144 @@ bool OpenMainWindow(MainWindow& window)
     return true;
 }
 
-// Steps 7-13: status text, splash picture, title, menu commands, the
-// start-up map; then the commands asked for on the command line.
-void StartApplication(MainWindow& window, EditorApp& app, const RunOptions& options)
+// Message boxes, modal dialogs, the status text and the progress bar go
+// through the window from here on.
+void EditorSession::connectServices()
 {
-    window.show(Shell().maximized);
+    const bool unattended = m_options.frames > 0;
+    m_presenter.setAnswerAutomatically(unattended);
+    m_modalHost.window = &m_window;
+    m_modalHost.listener = this;
+    m_modalHost.drawScene = [this] {
+        if (m_app) m_app->render();
+    };
+    m_modalHost.closeAtOnce = unattended;
+    m_app->attachWindow(&m_window);
+    m_app->attachModalHost(&m_modalHost);
+    m_services.messages = &m_presenter;
+    m_services.status = m_options.printStatus ? static_cast<StatusDisplay*>(&m_printingStatus) : &m_window;
+    m_services.progress = &m_window;
+}
+
+// Status text, splash picture, title, menu commands, the start-up map;
+// then the commands asked for on the command line.
+void EditorSession::startApplication()
+{
+    m_window.show(Shell().maximized);
     SystemSetStatusText("Starting Glebora");
-    app.showSplash();
-    app.setTitle(kProgramTitle);
-    app.bindCommands();
-    app.init();
-    for (int id : options.commands)
+    m_app->showSplash();
+    m_app->setTitle(kProgramTitle);
+    m_app->bindCommands();
+    m_app->init();
+    for (int id : m_options.commands)
         Commands().queue(id);
 }
 
-// Step 14: events first, a frame whenever none is waiting, until a quit.
-// lastFrame receives the frame a screenshot is taken of.
-void RunMessageLoop(MainWindow& window, ShellWindowListener& listener, const RunOptions& options,
-                    FramePixels& lastFrame)
+void EditorSession::runMessageLoop()
 {
-    int framesRun = 0;
-    while (!g_quitPosted && window.exists()) {
+    while (!m_quitPosted && m_window.exists()) {
         SDL_Event event;
         if (SDL_PollEvent(&event)) {
-            window.processEvent(event, listener);
+            m_window.processEvent(event, *this);
             if (event.type == SDL_DROPFILE || event.type == SDL_DROPTEXT) SDL_free(event.drop.file);
             continue;
         }
-        int viewWidth = 0;
-        int viewHeight = 0;
-        window.viewSize(viewWidth, viewHeight);
-        if (viewWidth <= 20 || viewHeight <= 20 || window.minimized()) {
+        if (!frameDue()) {
             // Nothing to draw: sleep until something happens.
             SDL_WaitEventTimeout(nullptr, 250);
             continue;
         }
-        EditorApp* current = CurrentApp();
-        if (!current) break;
-        if (!listener.droppedFiles.empty()) listener.handleDrops(*current);
-        // The screenshot is of the last frame: the one --frames ends with,
-        // or (without a count) whichever frame comes before the quit.
-        bool lastCounted = options.frames > 0 && framesRun + 1 >= options.frames;
-        bool capture = !options.screenshot.empty() && (options.frames <= 0 || lastCounted);
-        RunOneFrame(window, *current, capture ? &lastFrame : nullptr);
-        ++framesRun;
+        if (!m_app) break;
+        handleDrops();
+        runFrame();
         Commands().runQueued();
-        if (options.frames > 0 && framesRun >= options.frames && !g_quitPosted) QuitRequest();
+        if (m_options.frames > 0 && m_framesRun >= m_options.frames && !m_quitPosted) requestQuit();
     }
 }
 
-// The screenshot path is the caller's: relative to where glebora started.
-int WriteScreenshot(const RunOptions& options, const std::string& startFolder, const FramePixels& frame)
+bool EditorSession::frameDue()
 {
-    if (options.screenshot.empty()) return 0;
-    std::string path = options.screenshot;
-    if (path[0] != '/') path = startFolder + path;
-    if (WriteFramePng(frame, path.c_str())) return 0;
-    std::fprintf(stderr, "Could not write the screenshot %s.\n", path.c_str());
-    return 1;
+    int width = 0;
+    int height = 0;
+    m_window.viewSize(width, height);
+    return width > 20 && height > 20 && !m_window.minimized();
+}
+
+void EditorSession::handleDrops()
+{
+    if (m_droppedFiles.size() == 1) m_app->fileCommands().openDroppedFile(m_droppedFiles[0].c_str());
+    m_droppedFiles.clear();
+}
+
+// The screenshot is of the last frame: the one --frames ends with, or
+// (without a count) whichever frame comes before the quit.
+void EditorSession::runFrame()
+{
+    const bool lastCounted = m_options.frames > 0 && m_framesRun + 1 >= m_options.frames;
+    const bool capture = !m_options.screenshot.empty() && (m_options.frames <= 0 || lastCounted);
+    RunOneFrame(m_window, *m_app, capture ? &m_lastFrame : nullptr);
+    ++m_framesRun;
+}
+
+void EditorSession::requestQuit()
+{
+    if (m_app && !m_app->canClose()) return;
+    shutdown();
+    m_quitPosted = true;
+}
+
+void EditorSession::onWindowMoved(int x, int y)
+{
+    Shell().windowX = x;
+    Shell().windowY = y;
+}
+
+void EditorSession::onViewResized(int width, int height, bool maximized)
+{
+    ShellState& shell = Shell();
+    shell.viewWidth = width;
+    shell.viewHeight = height;
+    shell.maximized = maximized;
+    if (Input().windowActive) {
+        char text[64];
+        std::snprintf(text, sizeof text, "width: %d height: %d", width, height);
+        SystemSetStatusText(text);
+    }
+    if (m_app) m_app->reshape(width, height);
+}
+
+void EditorSession::shutdown()
+{
+    Shutdown(m_app, m_window);
+}
+
+// The screenshot path is the caller's: relative to where glebora started.
+int EditorSession::finish()
+{
+    shutdown();
+    m_services.progress = nullptr;
+    m_services.status = nullptr;
+    m_services.messages = nullptr;
+    int exitCode = 0;
+    if (!m_options.screenshot.empty()) {
+        std::string path = m_options.screenshot;
+        if (path[0] != '/') path = m_startFolder + path;
+        if (!WriteFramePng(m_lastFrame, path.c_str())) {
+            std::fprintf(stderr, "Could not write the screenshot %s.\n", path.c_str());
+            exitCode = 1;
+        }
+    }
+    Commands().clear();
+    SDL_Quit();
+    return exitCode;
 }
 
 } // namespace
 
 int RunEditor(const RunOptions& options)
 {
-    const std::string startFolder = CurrentFolder();
-    EnterProgramFolder();
-    g_quitPosted = false;
-    if (!StartSdl()) return 1;
-    EditorApp& app = CreateApplication();
-
-    MainWindow window;
-    if (!OpenMainWindow(window)) {
-        std::fprintf(stderr, "Glebora cannot open a window: %s\n", SDL_GetError());
-        ShowErrorBox("Could not activate GL");
-        Shutdown();
-        SDL_Quit();
-        return 1;
-    }
-    SeedBrushRandomness(); // paint noise and erosion repeat from run to run
-    Timer().Reset();
-
-    ShellWindowListener listener;
-    DesktopMessagePresenter presenter(&window);
-    presenter.setAnswerAutomatically(options.frames > 0);
-    ModalHost modalHost;
-    modalHost.window = &window;
-    modalHost.listener = &listener;
-    modalHost.drawScene = [] {
-        if (EditorApp* current = CurrentApp()) current->render();
-    };
-    modalHost.closeAtOnce = options.frames > 0;
-    FramePixels lastFrame;
-    PrintingStatusDisplay printingStatus(window);
-    StatusDisplay* status = options.printStatus ? static_cast<StatusDisplay*>(&printingStatus) : &window;
-    {
-        InstalledServices services({&window, &presenter, &modalHost, status, &window});
-        StartApplication(window, app, options);
-        RunMessageLoop(window, listener, options, lastFrame);
-        Shutdown();
-    }
-    const int exitCode = WriteScreenshot(options, startFolder, lastFrame);
-    Commands().clear();
-    SDL_Quit();
-    return exitCode;
+    EditorSession session(options);
+    if (!session.start()) return 1;
+    session.runMessageLoop();
+    return session.finish();
 }

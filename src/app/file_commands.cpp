@@ -168,7 +168,7 @@ void FileCommands::newMap()
     const GlCaps& caps = Caps();
     int maxTexture = caps.maxTextureSize > 0 ? caps.maxTextureSize : 1024;
     int units = caps.maxTextureUnits > 0 ? caps.maxTextureUnits : 4;
-    if (!ShowNewMapDialog(maxTexture, units, params)) return;
+    if (!ShowNewMapDialog(m_app.modalHost(), maxTexture, units, params)) return;
     std::unique_ptr<MapDocument> document = m_app.makeDocument();
     String error;
     if (!document->NewMap(params, &error)) {
@@ -190,7 +190,7 @@ void FileCommands::loadMap()
     String start =
         startFolder(FileDialogUse::OpenMap, open && !open->folder().empty() ? open->folder() : ProgramFolder());
     String chosen;
-    if (!ShowOpenFileDialog("Open Map", mapFilter(), start.c_str(), chosen)) return;
+    if (!ShowOpenFileDialog(m_app.modalHost(), "Open Map", mapFilter(), start.c_str(), chosen)) return;
     rememberFolder(FileDialogUse::OpenMap, chosen.c_str());
     loadInto(chosen.c_str(), true);
 }
@@ -239,7 +239,9 @@ bool FileCommands::saveAs()
                          std::filesystem::path(files.front()).filename().string() + " already exists. Replace it?"};
     };
     String chosen;
-    if (!ShowSaveFileDialog("Save Map As", mapFilter(), start.c_str(), proposed.c_str(), chosen, check)) return false;
+    if (!ShowSaveFileDialog(m_app.modalHost(), "Save Map As", mapFilter(), start.c_str(), proposed.c_str(), chosen,
+                            check))
+        return false;
     rememberFolder(FileDialogUse::SaveMap, chosen.c_str());
     if (!HasExtension(chosen.c_str(), ".map")) chosen.append(".map");
     String error;
@@ -317,7 +319,7 @@ void FileCommands::importHeightmap()
     FileFilter images = MakeFileFilter("Images (*.tga;*.bmp;*.png)", "*.tga;*.bmp;*.png;");
     String start =
         startFolder(FileDialogUse::ImportHeightmap, document->folder().empty() ? ProgramFolder() : document->folder());
-    if (!ShowOpenFileDialog("Import Heightmap", images, start.c_str(), chosen)) return;
+    if (!ShowOpenFileDialog(m_app.modalHost(), "Import Heightmap", images, start.c_str(), chosen)) return;
     rememberFolder(FileDialogUse::ImportHeightmap, chosen.c_str());
     String error;
     if (!document->heightfield().ImportHeightmap(chosen.c_str(), &error)) {
@@ -352,7 +354,7 @@ void FileCommands::exportHeightmap()
     };
     String chosen;
     String start = startFolder(FileDialogUse::ExportHeightmap, ProgramFolder());
-    if (!ShowSaveFileDialog("Export Heightmap", png, start.c_str(), proposed.c_str(), chosen, check)) return;
+    if (!ShowSaveFileDialog(m_app.modalHost(), "Export Heightmap", png, start.c_str(), proposed.c_str(), chosen, check)) return;
     rememberFolder(FileDialogUse::ExportHeightmap, chosen.c_str());
     String error;
     const char* name = FileNamePart(chosen.c_str());

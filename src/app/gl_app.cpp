@@ -79,7 +79,7 @@ void GlApp::applyFogSwitch()
 void GlApp::setTitle(const char* text)
 {
     title = text;
-    if (MainWindow* window = GetMainWindow()) window->setTitle(title.c_str());
+    if (m_window) m_window->setTitle(title.c_str());
 }
 
 void GlApp::drawFullScreenTexture(int width, int height, bool flip)

@@ -16,6 +16,7 @@
 class Camera;
 struct CameraTerrain;
 class GlTexture;
+class MainWindow;
 
 // The light, fog and background fields (LightAndFog) are the ones a map
 // stores; the map document registers their addresses.
@@ -45,6 +46,10 @@ public:
     virtual bool canClose();
 
     Camera& camera() { return *m_camera; }
+    // The window the application draws in (the caller's; nullptr to forget
+    // it before it goes). Without one (tests) the title is only stored.
+    void attachWindow(MainWindow* window) { m_window = window; }
+    MainWindow* window() const { return m_window; }
 
     GlTexture* fullScreenTexture = nullptr;  // not owned
     String title;
@@ -60,6 +65,7 @@ protected:
 
 private:
     std::unique_ptr<Camera> m_camera;
+    MainWindow* m_window = nullptr;
     int m_viewWidth = 640;
     int m_viewHeight = 480;
 };

@@ -8,23 +8,10 @@
 #include "platform/main_window.h"
 #include "shared/program_folder.h"
 
-namespace {
-EditorApp* g_app = nullptr;
-bool g_shutdownDone = false;
-}  // namespace
-
 ShellState& Shell()
 {
     static ShellState state;
     return state;
-}
-
-EditorApp* CurrentApp() { return g_app; }
-
-void SetCurrentApp(EditorApp* app)
-{
-    g_app = app;
-    if (app) g_shutdownDone = false;
 }
 
 bool WindowRectUsable(const int rect[4], const std::vector<ScreenRect>& screens)
@@ -76,24 +63,19 @@ String MapPathForSettings(const char* mapFolder, const char* mapFileName, const 
     const char* rest = path.c_str() + prefix;
     if (*rest == '\\' || *rest == '/') {
         ++rest;
-        while (*rest && std::isspace(static_cast<unsigned char>(*rest))) ++rest;
+        while (*rest && std::isspace(static_cast<unsigned char>(*rest)))
+            ++rest;
     }
     return String(rest);
 }
 
-void Shutdown()
+void Shutdown(std::unique_ptr<EditorApp>& app, MainWindow& window)
 {
     Shell().fullscreen = false;
     // The application (its settings saved on the way) and every GL object
     // it owns, the resource cache last, go while the context is still
     // current: GL names can only be deleted in their context.
-    if (EditorApp* app = g_app) {
-        g_app = nullptr;
-        delete app;
-    }
-    if (MainWindow* window = GetMainWindow()) window->destroy();
+    app.reset();
+    window.destroy();
     ChangeToProgramFolder();
-    g_shutdownDone = true;
 }
-
-bool ShutdownDone() { return g_shutdownDone; }

@@ -1,7 +1,8 @@
 // Process-wide state of the shell: the main window's geometry and flags,
-// the running application, and the shutdown sequence.
+// the window rectangle rules, and the shutdown sequence.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "platform/system_info.h"
@@ -16,7 +17,7 @@ struct ShellState {
     int windowY = 0;
     int viewWidth = 640;
     int viewHeight = 480;
-    int desktopWidth = 800;  // until the display has been asked
+    int desktopWidth = 800; // until the display has been asked
     int desktopHeight = 600;
     bool fullscreen = false;
     bool wireframe = false;
@@ -25,10 +26,6 @@ struct ShellState {
 };
 
 ShellState& Shell();
-
-// The application object while it exists.
-EditorApp* CurrentApp();
-void SetCurrentApp(EditorApp* app);
 
 // --- Window rectangle rules ------------------------------------------------
 // Glebora.ini stores the window as {left, top, right, bottom} = position
@@ -56,6 +53,4 @@ String MapPathForSettings(const char* mapFolder, const char* mapFileName, const 
 // Releases the GL resources, saves the settings (by destroying the
 // application), closes the window and returns to the program folder. Each
 // step releases only what is still held, so running it twice is harmless.
-void Shutdown();
-// Whether the shutdown sequence has run (the loop then ends).
-bool ShutdownDone();
+void Shutdown(std::unique_ptr<EditorApp>& app, MainWindow& window);

@@ -197,6 +197,8 @@ void Image::FlipVertical()
 unsigned char* Image::GetPixel(int x, int y, float scale)
 {
     if (!m_data || m_compressedFormat != 0 || m_width <= 0 || m_height <= 0) return m_data;
+    // A scale that is not a positive number addresses as scale 1.
+    if (!(scale > 0.0f)) scale = 1.0f;
     int column = WrapIndex(float(x) / scale, m_width);
     int row = WrapIndex(float(y) / scale, m_height);
     return m_data + (size_t(row) * size_t(m_width) + size_t(column)) * size_t(m_bytesPerPixel);
@@ -205,6 +207,7 @@ unsigned char* Image::GetPixel(int x, int y, float scale)
 unsigned char* Image::GetPixelf(float u, float v, float scale)
 {
     if (!m_data || m_compressedFormat != 0 || m_width <= 0 || m_height <= 0) return m_data;
+    if (!(scale > 0.0f)) scale = 1.0f;
     int column = WrapIndex(float(m_width) * u / scale, m_width);
     int row = WrapIndex(float(m_height) * v / scale, m_height);
     return m_data + (size_t(row) * size_t(m_width) + size_t(column)) * size_t(m_bytesPerPixel);

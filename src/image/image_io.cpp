@@ -1,5 +1,7 @@
 #include "image/image_io.h"
 
+#include "shared/regular_file.h"
+
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -12,7 +14,8 @@ ReadStatus ReadWholeFile(const char* path, FileBytes& out)
 {
     out.data.reset();
     out.size = 0;
-    std::FILE* file = std::fopen(path, "rb");
+    // Never fopen: a FIFO would block it for good.
+    std::FILE* file = OpenRegularFile(path);
     if (!file) return ReadStatus::CannotOpen;
     struct stat info {};
     if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {

@@ -68,6 +68,8 @@ void WriteError(png_structp png, png_const_charp text)
 // Warnings (odd colour profiles, unknown chunks) do not stop a load.
 void IgnoreWarning(png_structp, png_const_charp) {}
 
+constexpr png_uint_32 kMaxUsableSide = 16384;
+
 void ReadFromMemory(png_structp png, png_bytep target, size_t count)
 {
     auto* state = static_cast<PngReadState*>(png_get_io_ptr(png));
@@ -113,7 +115,15 @@ bool DecodePng(PngReadState* state)
     png_set_read_fn(png, state, ReadFromMemory);
     png_set_sig_bytes(png, 8);
     state->position = 8;
-    png_set_user_limits(png, image_io::kMaxSide, image_io::kMaxSide);
+    // No picture the program uses is wider than the largest texture it
+    // makes; a header promising more is refused before any row is decoded.
+    png_set_user_limits(png, kMaxUsableSide, kMaxUsableSide);
+    // Text, profiles and the other ancillary chunks are never used: they
+    // are skipped unread, and few of them are kept at all.
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
+    static const png_byte kSkipped[] = "tEXt\0zTXt\0iTXt\0iCCP\0sPLT\0eXIf\0";
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kSkipped, 6);
+    png_set_chunk_cache_max(png, 128);
     // libpng allocates an ancillary chunk (text, profile) at the length its
     // header states before reading it, and inflates compressed ones up to
     // this limit; without one, a 100-byte file can ask for 2 GB. No chunk

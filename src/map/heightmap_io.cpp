@@ -1,5 +1,6 @@
 #include "map/heightmap_io.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -8,6 +9,7 @@
 
 #include "image/image.h"
 #include "map/map_paths.h"
+#include "props/file_transaction.h"
 #include "shared/progress_bar.h"
 #include "terrain/heightfield.h"
 
@@ -16,6 +18,9 @@ namespace {
 // Quantises to 0..maxValue; NaN becomes 0.
 unsigned quantise(float height, float step, unsigned maxValue)
 {
+    // A height scale so small that its step is zero puts every height
+    // above the ground at the top.
+    if (!(step > 0.0f)) return height > 0.0f ? maxValue : 0;
     float value = height / step;
     if (!(value > 0.0f)) return 0;
     if (value >= static_cast<float>(maxValue)) return maxValue;
@@ -104,7 +109,7 @@ bool WriteObj(const Heightfield& heightfield, const char* path, String* error)
     int n = heightfield.size();
     FILE* file = std::fopen(path, "wb");
     if (!file) {
-        if (error) error->format("Could not open %s for writing.", path);
+        if (error) error->format("Could not open %s for writing: %s.", path, std::strerror(errno));
         return false;
     }
     // A 4097 map is 16.8 million vertex lines and 33.5 million faces (well
@@ -146,9 +151,14 @@ bool WriteObj(const Heightfield& heightfield, const char* path, String* error)
         progress.row(z, n - 1, 35.0f, 65.0f);
     }
     flush();
+    int reason = ok ? 0 : errno;
     ok = std::fflush(file) == 0 && !std::ferror(file) && ok;
-    ok = std::fclose(file) == 0 && ok;
-    if (!ok && error) error->format("Could not write %s (disk full?).", path);
+    if (!ok && !reason) reason = errno;
+    if (std::fclose(file) != 0 && ok) {
+        ok = false;
+        reason = errno;
+    }
+    if (!ok && error) error->format("Could not write %s: %s.", path, std::strerror(reason ? reason : EIO));
     return ok;
 }
 
@@ -167,17 +177,28 @@ bool ExportHeightmap(const Heightfield& heightfield, const char* path, String* e
         if (error) error->format("%s has no extension; use .png, .tga or .obj.", path);
         return false;
     }
-    bool written;
-    if (HasExtension(path, ".png")) {
-        written = WriteHeightmapPicture16(heightfield, path);
-    } else if (HasExtension(path, ".obj")) {
-        return WriteObj(heightfield, path, error);
-    } else if (HasExtension(path, ".tga")) {
-        written = WriteHeightmapPicture8(heightfield, path);
-    } else {
+    const bool png = HasExtension(path, ".png");
+    const bool obj = HasExtension(path, ".obj");
+    if (!png && !obj && !HasExtension(path, ".tga")) {
         if (error) error->format("Heightmaps cannot be written as %s pictures; use .png, .tga or .obj.", extension);
         return false;
     }
-    if (!written && error) error->format("Could not write %s.", path);
-    return written;
+    // Written beside the target and renamed over it only when complete, so a
+    // full disk never costs the user the previous export.
+    FileTransaction file;
+    const std::string staged = file.stage(path);
+    String writeError;
+    errno = 0;
+    bool written = obj   ? WriteObj(heightfield, staged.c_str(), &writeError)
+                   : png ? WriteHeightmapPicture16(heightfield, staged.c_str())
+                         : WriteHeightmapPicture8(heightfield, staged.c_str());
+    if (!written) file.fail(path, errno ? errno : EIO);
+    if (!file.commit()) {
+        if (error) {
+            const std::string& reason = file.failedReason();
+            error->format("Could not write %s%s%s.", path, reason.empty() ? "" : ": ", reason.c_str());
+        }
+        return false;
+    }
+    return true;
 }

@@ -1,6 +1,7 @@
 #include "map/host_tintspread.h"
 
 #include "map/map_document.h"
+#include "shared/services.h"
 #include "texturing/texture_layers.h"
 
 namespace {
@@ -11,7 +12,7 @@ constexpr int kLargestBake = TextureLayer::kMaxLayerSize;
 extern "C" void GetTintspread(unsigned char* rgb, int size, bool color, bool detail, bool light)
 {
     if (!rgb || size < 1 || size > kLargestBake) return;
-    MapDocument* document = CurrentMapDocument();
+    MapDocument* document = ActiveServices().openMap;
     if (!document) return;
     document->layers().renderComposite(rgb, size, color, detail, light);
 }

@@ -1,5 +1,6 @@
 #include "map/map_document.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -9,17 +10,20 @@
 #include "image/image.h"
 #include "map/heightmap_io.h"
 #include "map/map_paths.h"
+#include "props/file_lock.h"
 #include "props/file_transaction.h"
+#include "props/material.h"
+#include "shared/message_box.h"
 #include "shared/program_folder.h"
 #include "shared/progress_bar.h"
+#include "shared/services.h"
+#include "shared/regular_file.h"
 #include "shared/status_text.h"
 #include "terrain/heightfield.h"
 #include "terrain/new_map_parameters.h"
 #include "texturing/texture_layers.h"
 
 namespace {
-
-MapDocument* g_current = nullptr;
 
 struct FileCloser {
     void operator()(FILE* file) const
@@ -34,18 +38,33 @@ void setError(String* error, const String& text)
     if (error) *error = text;
 }
 
-// While a document reads its file it is the current one, so the texture
-// names in it resolve against its own folder; afterwards the previous one
-// (the map still open in the editor) is current again.
-class CurrentDocumentScope {
+// While a document reads its files, the texture names in them resolve
+// against its own folder: it stands in front of the material texture
+// source in use, which then loads the resolved names.
+class MapMaterialTextures : public MaterialTextureSource {
 public:
-    explicit CurrentDocumentScope(MapDocument* document) : m_previous(g_current) { g_current = document; }
-    ~CurrentDocumentScope() { g_current = m_previous; }
-    CurrentDocumentScope(const CurrentDocumentScope&) = delete;
-    CurrentDocumentScope& operator=(const CurrentDocumentScope&) = delete;
+    explicit MapMaterialTextures(const MapDocument& document)
+        : m_document(document), m_files(ActiveServices().materialTextures),
+          m_override(&Services::materialTextures, static_cast<MaterialTextureSource*>(this))
+    {
+    }
+    MapMaterialTextures(const MapMaterialTextures&) = delete;
+    MapMaterialTextures& operator=(const MapMaterialTextures&) = delete;
+
+    GlTexture* loadMaterialTexture(const char* name) override
+    {
+        if (!m_files || !name || !*name) return nullptr;
+        return m_files->loadResolvedTexture(m_document.resolvePath(name).c_str());
+    }
+    GlTexture* loadResolvedTexture(const char* path) override
+    {
+        return m_files ? m_files->loadResolvedTexture(path) : nullptr;
+    }
 
 private:
-    MapDocument* m_previous;
+    const MapDocument& m_document;
+    MaterialTextureSource* m_files;
+    ServiceOverride m_override;
 };
 
 // One progress bar over building the heights and then the layers; the
@@ -58,17 +77,54 @@ public:
     ProgressScope& operator=(const ProgressScope&) = delete;
 };
 
-}  // namespace
+// Where the commit record of a save of mapPath lives.
+std::string journalPath(const String& mapPath)
+{
+    return std::string(mapPath.c_str()) + ".commit";
+}
 
-MapDocument* CurrentMapDocument() { return g_current; }
+// Completes or clears what an interrupted save of the map left behind; the
+// caller holds the map's lock. False with the reason when a record could
+// not be completed.
+bool recoverInterruptedSave(const String& folder, const String& mapName, const String& mapPath, String* error)
+{
+    std::string message;
+    if (!RecoverInterruptedCommit(journalPath(mapPath), &message)) {
+        setError(error, message.c_str());
+        return false;
+    }
+    const std::string name = mapName.c_str();
+    const std::string journal = journalPath(mapPath);
+    const std::string journalFile = journal.substr(journal.find_last_of('/') + 1);
+    RemoveAbandonedTemporaries(folder.c_str(), {{name, false},
+                                                {name + "_c", true},
+                                                {name + "_d", true},
+                                                {name + "_dd", true},
+                                                {name + "_l", true},
+                                                {journalFile, false}});
+    return true;
+}
 
-void SetCurrentMapDocument(MapDocument* document) { g_current = document; }
+} // namespace
+
+std::vector<FloatKeyValues> floatKeyValues(const PropertyTable& table)
+{
+    std::vector<FloatKeyValues> keys;
+    for (const auto& entry : table.entries()) {
+        const size_t count = entry->kind == PropertyKind::Float    ? 1
+                             : entry->kind == PropertyKind::Float3 ? 3
+                             : entry->kind == PropertyKind::Float4 ? 4
+                                                                   : 0;
+        if (count == 0) continue;
+        const auto* values = static_cast<const float*>(entry->address);
+        keys.push_back({entry->key, entry->address, std::vector<float>(values, values + count)});
+    }
+    return keys;
+}
 
 MapDocument::MapDocument(LightAndFog& lightAndFog, WaterSettings* water)
-    : m_heightfield(std::make_unique<Heightfield>()),
-      m_layers(std::make_unique<TextureLayers>()),
-      m_lightAndFog(lightAndFog),
-      m_water(water)
+    : m_heightfield(std::make_unique<Heightfield>()), m_layers(std::make_unique<TextureLayers>()),
+      m_lightAndFog(lightAndFog), m_water(water)
 {
     // The lightmap lights this terrain.
     m_layers->lightmap.setHeightfield(m_heightfield.get());
@@ -77,10 +133,7 @@ MapDocument::MapDocument(LightAndFog& lightAndFog, WaterSettings* water)
     layers().lightmap.setLightSource(m_lightAndFog.lightDirection, m_lightAndFog.ambient, m_lightAndFog.diffuse);
 }
 
-MapDocument::~MapDocument()
-{
-    if (g_current == this) g_current = nullptr;
-}
+MapDocument::~MapDocument() = default;
 
 void MapDocument::registerKeys()
 {
@@ -117,7 +170,13 @@ void MapDocument::registerKeys()
 
 bool MapDocument::NewMap(const NewMapParameters& params, String* error)
 {
-    CurrentDocumentScope current(this);
+    // Smaller maps would be written, but no map file that small is read.
+    if (params.size < Heightfield::kMinMapSize) {
+        setError(error, String().format("A map side must be 2^k + 1 samples from %d to %d; %d is too small.",
+                                        Heightfield::kMinMapSize, Heightfield::kMaxMapSize, params.size));
+        return false;
+    }
+    MapMaterialTextures textures(*this);
     m_mapName = params.name;
     m_lightAndFog.resetDefaults();
     if (m_water) m_water->resetDefaults();
@@ -135,7 +194,7 @@ bool MapDocument::NewMap(const NewMapParameters& params, String* error)
 bool MapDocument::Load(const char* path, String* error)
 {
     SystemSetStatusText("Loading Map");
-    CurrentDocumentScope current(this);
+    MapMaterialTextures textures(*this);
     String folder;
     String fileName;
     SplitPath(path, folder, fileName);
@@ -146,17 +205,32 @@ bool MapDocument::Load(const char* path, String* error)
     String mapPath = m_folder;
     mapPath.append(m_fileName.c_str());
     changeToMapFolder();
-    FilePtr file(std::fopen(mapPath.c_str(), "rb"));
+    // The lock keeps a writer from renaming files while they are read; the
+    // recovery makes the files one version before they are.
+    FileLock lock;
+    std::string lockMessage;
+    if (!lock.lock(mapPath.c_str(), FileLock::Purpose::Read, &lockMessage)) {
+        setError(error, lockMessage.c_str());
+        return false;
+    }
+    if (!recoverInterruptedSave(m_folder, m_mapName, mapPath, error)) return false;
+    std::string reason;
+    FilePtr file(OpenRegularFile(mapPath.c_str(), &reason, kMaxTextFileBytes));
     if (!file) {
-        setError(error, String().format("Could not open the map file %s", mapPath.c_str()));
+        setError(error, String().format("Could not open the map file %s: %s.", mapPath.c_str(), reason.c_str()));
         return false;
     }
 
     m_heightfield->Reset();
     m_layers->reset();
     LineRecord objectLine;
+    const std::vector<FloatKeyValues> before = floatKeyValues(m_settings);
     bool hasObjects = m_settings.readUntil(file.get(), "object", objectLine);
-    String corrections = sanitizeLoadedValues();
+    String corrections = replaceNonFiniteValues(before);
+    if (String more = sanitizeLoadedValues(); !more.empty()) {
+        if (!corrections.empty()) corrections.append("\n");
+        corrections.append(more.c_str());
+    }
 
     changeToMapFolder();
     String base = m_folder;
@@ -171,11 +245,46 @@ bool MapDocument::Load(const char* path, String* error)
     m_layers->loadForMap(base.c_str());
     ProgressBar_Set(100.0f);
     m_cells = m_heightfield->size() - 1;
+    // Shadows are searched along the light up to this distance: beyond the
+    // map's diagonal there is nothing to find, and a huge value turned them off.
+    const float diagonal = static_cast<float>(m_cells) * 1.41421356f;
+    if (m_layers->lightmap.shadowDist > diagonal) {
+        if (!corrections.empty()) corrections.append("\n");
+        corrections.append(String()
+                               .format("shadowDist %g is longer than the map's diagonal; using %g.",
+                                       static_cast<double>(m_layers->lightmap.shadowDist),
+                                       static_cast<double>(diagonal))
+                               .c_str());
+        m_layers->lightmap.shadowDist = diagonal;
+        m_layers->shadowDist = diagonal;
+    }
 
     if (hasObjects) readObjectEntries(file.get(), objectLine);
     if (!corrections.empty()) setError(error, corrections);
     SystemSetStatusText("Map Loaded");
     return true;
+}
+
+String MapDocument::replaceNonFiniteValues(const std::vector<FloatKeyValues>& before)
+{
+    String messages;
+    for (const FloatKeyValues& key : before) {
+        auto* values = static_cast<float*>(key.address);
+        bool replaced = false;
+        for (size_t i = 0; i < key.values.size(); ++i) {
+            if (std::isfinite(values[i])) continue;
+            values[i] = std::isfinite(key.values[i]) ? key.values[i] : 0.0f;
+            replaced = true;
+        }
+        if (!replaced) continue;
+        String shown;
+        for (size_t i = 0; i < key.values.size(); ++i)
+            shown.append(String().format(i ? " %g" : "%g", static_cast<double>(values[i])).c_str());
+        if (!messages.empty()) messages.append("\n");
+        messages.append(
+            String().format("%s must be a finite number; using %s.", key.key.c_str(), shown.c_str()).c_str());
+    }
+    return messages;
 }
 
 String MapDocument::sanitizeLoadedValues()
@@ -199,8 +308,8 @@ String MapDocument::sanitizeLoadedValues()
     struct SizeKey {
         const char* key;
         int* value;
-    } sizes[] = {{"colorMapSize", &l.colorMapSize}, {"lightMapSize", &l.lightMapSize},
-                 {"detailMapSize", &l.detailMapSize}};
+    } sizes[] = {
+        {"colorMapSize", &l.colorMapSize}, {"lightMapSize", &l.lightMapSize}, {"detailMapSize", &l.detailMapSize}};
     for (const SizeKey& size : sizes) {
         // 0 means "not stored": the layers choose their default.
         if (*size.value == 0) continue;
@@ -258,15 +367,31 @@ bool MapDocument::Save(const char* path, String* error)
     String previousName = m_mapName;
     m_mapName = newMapName;
 
-    FileTransaction files;
+    auto notSaved = [&](const String& why) {
+        m_mapName = previousName;
+        setError(error, why);
+        SystemSetStatusText("Map not saved");
+        return false;
+    };
+    if (String problem = MapNameProblem(newFolder.c_str(), fileName.c_str()); !problem.empty())
+        return notSaved(problem);
+    FileLock lock;
+    std::string lockMessage;
+    if (!lock.lock(mapPath.c_str(), FileLock::Purpose::Write, &lockMessage)) return notSaved(lockMessage.c_str());
+    String recoveryError;
+    if (!recoverInterruptedSave(newFolder, newMapName, mapPath, &recoveryError)) return notSaved(recoveryError);
+
+    FileTransaction files(journalPath(mapPath));
     layers().saveForMap(base.c_str(), &files);
     String heightmapPath = base;
     heightmapPath.append(".png");
+    errno = 0;
     if (!WriteHeightmapPicture16(*m_heightfield, files.stage(heightmapPath.c_str()).c_str()))
-        files.fail(heightmapPath.c_str());
+        files.fail(heightmapPath.c_str(), errno);
 
     std::string stagedMap = files.stage(mapPath.c_str());
     {
+        errno = 0;
         FilePtr out(std::fopen(stagedMap.c_str(), "wb"));
         bool written = false;
         if (out) {
@@ -274,21 +399,28 @@ bool MapDocument::Save(const char* path, String* error)
             written = std::fflush(out.get()) == 0 && !std::ferror(out.get());
             written = (std::fclose(out.release()) == 0) && written;
         }
-        if (!written) files.fail(mapPath.c_str());
+        if (!written) files.fail(mapPath.c_str(), errno);
     }
 
     if (!files.commit()) {
-        m_mapName = previousName;
-        setError(error, String().format("Could not write %s; the map was not saved.", files.failedTarget().c_str()));
-        SystemSetStatusText("Map not saved");
-        return false;
+        const std::string& reason = files.failedReason();
+        return notSaved(String().format("Could not write %s%s%s; the map was not saved.", files.failedTarget().c_str(),
+                                        reason.empty() ? "" : ": ", reason.c_str()));
     }
+    const std::string notes = layers().finishSave();
+    if (!notes.empty()) ShowMessageBox("Map", notes.c_str(), MessageIcon::Warning);
     layers().removeStaleFiles(base.c_str());
     m_folder = newFolder;
     m_fileName = fileName;
     changeToMapFolder();
     SystemSetStatusText("Map Saved");
     return true;
+}
+
+void MapDocument::ReloadTextures()
+{
+    MapMaterialTextures textures(*this);
+    m_layers->reloadForMap();
 }
 
 bool MapDocument::ReloadHeightmap(String* error)
@@ -326,7 +458,6 @@ String MapDocument::infoText() const
     int n = m_heightfield->size();
     return String().format("MapName: %s.map\nLocation: %s   \nTerrain Size: %dx%d\nTexture Splits: %d\n\n"
                            "Colormap Size: %dx%d\nDetailmap Size: %dx%d\nLightmap Size: %dx%d",
-                           m_mapName.c_str(), location.c_str(), n, n, m_heightfield->divisions,
-                           l.colorMapSize, l.colorMapSize, l.detailMapSize, l.detailMapSize, l.lightMapSize,
-                           l.lightMapSize);
+                           m_mapName.c_str(), location.c_str(), n, n, m_heightfield->divisions, l.colorMapSize,
+                           l.colorMapSize, l.detailMapSize, l.detailMapSize, l.lightMapSize, l.lightMapSize);
 }

@@ -7,12 +7,17 @@
 // folder: <name>.png (16-bit heights) and the layer tiles <name>_c, _d,
 // _dd and _l.
 //
+// While the document reads its files (New, Load, reloading the textures)
+// the texture names in material lines resolve against its own folder.
+//
 // Saving is all or nothing: every file is written under a temporary name
 // and renamed over the old one only when all were written, so a full disk
 // or an unwritable picture never leaves a half-saved map.
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "map/scene_settings.h"
 #include "props/property_table.h"
@@ -31,6 +36,15 @@ public:
     virtual bool beginObject(const char* typeName) = 0;
     virtual void applyLine(const LineRecord& line) = 0;
 };
+
+// The values of a float key of a PropertyTable, kept to put back when a
+// file gives "nan" or "inf".
+struct FloatKeyValues {
+    std::string key;
+    void* address;
+    std::vector<float> values;
+};
+std::vector<FloatKeyValues> floatKeyValues(const PropertyTable& table);
 
 class MapDocument {
 public:
@@ -53,6 +67,8 @@ public:
     bool Save(const char* path, String* error = nullptr);
     // Re-imports the map's own heightmap picture from the map folder.
     bool ReloadHeightmap(String* error = nullptr);
+    // Reads every texture layer of the map again from its files.
+    void ReloadTextures();
 
     // Path rules for textures and objects named in map files.
     String resolvePath(const char* path) const;
@@ -89,6 +105,9 @@ private:
     // Replaces values read from a file that would break the grid or divide
     // by zero; returns the messages for the user.
     String sanitizeLoadedValues();
+    // Float keys the file set to NaN or infinity get the value they had
+    // before it was read (the default for a fresh document); the messages.
+    String replaceNonFiniteValues(const std::vector<FloatKeyValues>& before);
     void readObjectEntries(FILE* file, const LineRecord& firstObjectLine);
 
     std::unique_ptr<Heightfield> m_heightfield;
@@ -104,8 +123,3 @@ private:
     int m_cells = 0;
     MapObjectReader* m_objectReader = nullptr;
 };
-
-// The map open in the editor, or nullptr. The editor sets it when it
-// replaces its document; a document is also current while it loads.
-MapDocument* CurrentMapDocument();
-void SetCurrentMapDocument(MapDocument* document);

@@ -28,6 +28,14 @@ String MapNameFromFileName(const char* fileName);
 // A folder made absolute against the program folder, with a trailing '/'.
 String AbsoluteFolder(const char* folder, const char* programFolder);
 
-
 // Splits a path into its folder (with trailing separator) and file name.
 void SplitPath(const char* path, String& folder, String& fileName);
+
+// Why a map cannot be saved as folder + fileName, or an empty text when it
+// can. A map writes NAME.map, NAME.png and the layer pictures NAME_c, _d,
+// _dd and _l (with tile numbers when split), so refused are: a file name
+// not ending in ".map" (NAME.png would be the map file itself), a name
+// with a line break, tab or double quote (the map file cannot store it),
+// and a name whose files are another map's files in the folder ("m_c" next
+// to "m.map", or "m" next to "m_c.map").
+String MapNameProblem(const char* folder, const char* fileName);

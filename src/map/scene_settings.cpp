@@ -10,7 +10,7 @@ void setColour(float* colour, float r, float g, float b, float a)
     colour[3] = a;
 }
 
-}  // namespace
+} // namespace
 
 void LightAndFog::resetDefaults()
 {
@@ -41,5 +41,6 @@ void WaterSettings::resetDefaults()
 
 void SkySettings::resetDefaults()
 {
-    for (Material& face : faces) face = Material();
+    for (Material& face : faces)
+        face = Material();
 }

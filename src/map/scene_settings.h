@@ -38,7 +38,7 @@ struct WaterSettings {
 struct SkySettings {
     // Storage order of the faces, which is also the order of their keys.
     enum Face { Back, Down, Front, Left, Right, Up, FaceCount };
-    static constexpr const char* kFaceKeys[FaceCount] = {"SkyBoxBack",  "SkyBoxDown",  "SkyBoxFront",
+    static constexpr const char* kFaceKeys[FaceCount] = {"SkyBoxBack", "SkyBoxDown",  "SkyBoxFront",
                                                          "SkyBoxLeft", "SkyBoxRight", "SkyBoxUp"};
     void resetDefaults();
 

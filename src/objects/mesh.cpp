@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "props/property_table.h"
+#include "shared/regular_file.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ public:
     bool bytes(void* out, size_t count)
     {
         if (count > remaining()) return false;
-        if (count == 0) return true;  // an empty array may have no buffer at all
+        if (count == 0) return true; // an empty array may have no buffer at all
         std::memcpy(out, m_bytes + m_offset, count);
         m_offset += count;
         return true;
@@ -56,7 +57,8 @@ public:
     {
         if (count > remaining() / 4) return false;
         out.resize(count);
-        for (float& v : out) f32(v);
+        for (float& v : out)
+            f32(v);
         return true;
     }
     bool u16s(std::vector<uint16_t>& out, size_t count)
@@ -82,7 +84,8 @@ private:
 std::string fixedText(const char* field, size_t size)
 {
     size_t length = 0;
-    while (length < size && field[length] != '\0') ++length;
+    while (length < size && field[length] != '\0')
+        ++length;
     return std::string(field, length);
 }
 
@@ -92,7 +95,7 @@ std::string folderOf(const std::string& path)
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-}  // namespace
+} // namespace
 
 void QuaternionMatrix(const float q[4], const float translation[3], float out[16])
 {
@@ -131,15 +134,17 @@ void SlerpQuaternion(const float a[4], const float b[4], float t, float out[4])
         wa = std::sin((1.0f - t) * theta) / s;
         wb = std::sin(t * theta) / s;
     }
-    for (int i = 0; i < 4; ++i) out[i] = wa * a[i] + wb * sign * b[i];
+    for (int i = 0; i < 4; ++i)
+        out[i] = wa * a[i] + wb * sign * b[i];
 }
 
 bool Mesh::Load(const char* filePath, const TextureLoader& loadTexture)
 {
     m_error.clear();
-    FILE* file = filePath ? std::fopen(filePath, "rb") : nullptr;
+    std::string reason;
+    FILE* file = OpenRegularFile(filePath, &reason);
     if (!file) {
-        m_error = std::string("Could not open the mesh file ") + (filePath ? filePath : "");
+        m_error = std::string("Could not open the mesh file ") + (filePath ? filePath : "") + ": " + reason;
         return false;
     }
     std::vector<unsigned char> bytes;
@@ -212,8 +217,10 @@ const char* ReadPartArrays(ByteReader& in, MeshPart& part, int frames)
     if (part.flags & MeshPart::PerFrame) {
         part.transforms.resize(static_cast<size_t>(F));
         for (MeshTransform& transform : part.transforms) {
-            for (float& v : transform.translation) in.f32(v);
-            for (float& v : transform.rotation) in.f32(v);
+            for (float& v : transform.translation)
+                in.f32(v);
+            for (float& v : transform.rotation)
+                in.f32(v);
         }
     }
     if (animated) in.u16s(part.frameValues, static_cast<size_t>(F));
@@ -260,7 +267,8 @@ bool Mesh::LoadFromMemory(const unsigned char* data, size_t size, const char* fi
     if (partCount < 0 || frames < 0) return fail("negative counts in the header");
     // Every part needs at least its record: a count the file cannot hold
     // is refused before anything is allocated.
-    if (static_cast<uint64_t>(partCount) > in.remaining() / kPartRecordSize) return fail("more parts than the file holds");
+    if (static_cast<uint64_t>(partCount) > in.remaining() / kPartRecordSize)
+        return fail("more parts than the file holds");
 
     std::vector<MeshPart> loaded;
     loaded.reserve(static_cast<size_t>(partCount));
@@ -304,7 +312,7 @@ void Mesh::LoadClips(const char* clipPath)
 {
     clips.clear();
     int lastFrame = std::max(frameCount - 1, 0);
-    if (FILE* file = clipPath ? std::fopen(clipPath, "rb") : nullptr) {
+    if (FILE* file = OpenRegularFile(clipPath, nullptr, kMaxTextFileBytes)) {
         std::string line;
         LineRecord record;
         while (readWholeLine(file, line)) {
@@ -317,8 +325,8 @@ void Mesh::LoadClips(const char* clipPath)
                 char* end = nullptr;
                 long v = std::strtol(record.tokens[i].c_str(), &end, 10);
                 if (end != record.tokens[i].c_str())
-                    value = static_cast<int>(std::clamp<long>(v, std::numeric_limits<int>::min(),
-                                                              std::numeric_limits<int>::max()));
+                    value = static_cast<int>(
+                        std::clamp<long>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
             };
             readInt(0, clip.firstFrame);
             readInt(1, clip.lastFrame);
@@ -339,14 +347,16 @@ void Mesh::LoadClips(const char* clipPath)
 void Mesh::PartTransform(const MeshPart& part, int frameA, int frameB, float t, float out[16]) const
 {
     if (!(part.flags & MeshPart::PerFrame) || part.transforms.empty()) {
-        for (int i = 0; i < 16; ++i) out[i] = (i % 5 == 0) ? 1.0f : 0.0f;
+        for (int i = 0; i < 16; ++i)
+            out[i] = (i % 5 == 0) ? 1.0f : 0.0f;
         return;
     }
     int last = static_cast<int>(part.transforms.size()) - 1;
     const MeshTransform& a = part.transforms[static_cast<size_t>(std::clamp(frameA, 0, last))];
     const MeshTransform& b = part.transforms[static_cast<size_t>(std::clamp(frameB, 0, last))];
     float translation[3];
-    for (int i = 0; i < 3; ++i) translation[i] = a.translation[i] + (b.translation[i] - a.translation[i]) * t;
+    for (int i = 0; i < 3; ++i)
+        translation[i] = a.translation[i] + (b.translation[i] - a.translation[i]) * t;
     float rotation[4];
     SlerpQuaternion(a.rotation, b.rotation, t, rotation);
     QuaternionMatrix(rotation, translation, out);

@@ -3,14 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-ObjectGrid* g_current = nullptr;
-}
-
-ObjectGrid* CurrentObjectGrid() { return g_current; }
-
-void SetCurrentObjectGrid(ObjectGrid* grid) { g_current = grid; }
-
 ObjectGrid::ObjectGrid(int cellsPerSide)
     : m_cells(std::max(cellsPerSide, 1)), m_heads(static_cast<size_t>(m_cells) * static_cast<size_t>(m_cells), nullptr)
 {
@@ -28,7 +20,6 @@ ObjectGrid::~ObjectGrid()
             node->owner->m_cell = -1;
         }
     }
-    if (g_current == this) g_current = nullptr;
 }
 
 int ObjectGrid::cellOf(float x, float z) const
@@ -36,7 +27,7 @@ int ObjectGrid::cellOf(float x, float z) const
     // Truncation toward zero as the cell rule says, then clamped: an object
     // at -5 or beyond the far edge stands in the edge cell, not outside.
     auto clampIndex = [this](float v) {
-        if (!(v > 0.0f)) return 0;  // negatives and NaN
+        if (!(v > 0.0f)) return 0; // negatives and NaN
         if (v >= static_cast<float>(m_cells)) return m_cells - 1;
         return std::min(static_cast<int>(v), m_cells - 1);
     };

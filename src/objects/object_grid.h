@@ -2,8 +2,10 @@
 //
 // A map of n cells per side has n x n cells; an object at (x, z) belongs to
 // cell trunc(z) * n + trunc(x), clamped to the grid (an object beyond an
-// edge is filed in the edge cell). The open map owns one grid and makes it
-// current; objects moved while no grid is current are simply not filed.
+// edge is filed in the edge cell). The open map owns one grid and files the
+// objects it places (file); from then on an object moves with its grid's
+// cells whenever its position changes. Objects never filed (the camera, an
+// object without a map) are simply not in any grid.
 #pragma once
 
 #include <vector>
@@ -13,7 +15,7 @@
 class ObjectGrid {
 public:
     explicit ObjectGrid(int cellsPerSide);
-    ~ObjectGrid();  // objects still filed are taken out (they outlive the map's grid)
+    ~ObjectGrid(); // objects still filed are taken out (they outlive the map's grid)
     ObjectGrid(const ObjectGrid&) = delete;
     ObjectGrid& operator=(const ObjectGrid&) = delete;
 
@@ -36,7 +38,3 @@ private:
     std::vector<ObjectListNode*> m_heads;
     std::vector<SceneObject*> m_special;
 };
-
-// The grid of the open map; nullptr when none is open.
-ObjectGrid* CurrentObjectGrid();
-void SetCurrentObjectGrid(ObjectGrid* grid);

@@ -1,6 +1,7 @@
 // The drawing side of scene objects. Objects live in the headless core;
-// the GL layer installs a drawer that puts them on screen. Without one
-// (tests, batch runs) drawing does nothing.
+// the GL layer provides a drawer in the services record (shared/services.h)
+// that puts them on screen. Without one (tests, batch runs) drawing does
+// nothing.
 #pragma once
 
 class SceneObject;
@@ -14,6 +15,3 @@ public:
     // A mesh at a (fractional) frame; fade scales the parts' alpha.
     virtual void drawMesh(const Mesh& mesh, float frame, bool applyMaterials, float fade) = 0;
 };
-
-void SetSceneDrawer(SceneDrawer* drawer);
-SceneDrawer* GetSceneDrawer();

@@ -8,6 +8,7 @@
 #include "objects/object_grid.h"
 #include "objects/scene_draw.h"
 #include "props/property_table.h"
+#include "shared/services.h"
 
 namespace {
 
@@ -18,7 +19,8 @@ int g_nextId = 0;
 
 void setIdentity(float m[16])
 {
-    for (int i = 0; i < 16; ++i) m[i] = (i % 5 == 0) ? 1.0f : 0.0f;
+    for (int i = 0; i < 16; ++i)
+        m[i] = (i % 5 == 0) ? 1.0f : 0.0f;
 }
 
 // Parses token i of a line as a float; a missing or unreadable token
@@ -36,10 +38,10 @@ float toDegrees360(float radians)
 {
     float degrees = std::fmod(radians * 57.29578f, 360.0f);
     if (degrees < 0.0f) degrees += 360.0f;
-    return degrees + 0.0f;  // never "-0.000000" in a file
+    return degrees + 0.0f; // never "-0.000000" in a file
 }
 
-}  // namespace
+} // namespace
 
 SceneObject* FindSceneObject(int id)
 {
@@ -53,8 +55,7 @@ SceneObject::SceneObject()
     m_node.owner = this;
 }
 
-SceneObject::SceneObject(const SceneObject& other)
-    : radius(other.radius), flags(0), active(other.active)
+SceneObject::SceneObject(const SceneObject& other) : radius(other.radius), flags(0), active(other.active)
 {
     std::memcpy(position, other.position, sizeof position);
     std::memcpy(matrix, other.matrix, sizeof matrix);
@@ -71,14 +72,17 @@ SceneObject::~SceneObject()
     if (m_id >= 0 && g_objects[m_id] == this) g_objects[m_id] = nullptr;
 }
 
-SceneObject* SceneObject::Clone() const { return new SceneObject(*this); }
+SceneObject* SceneObject::Clone() const
+{
+    return new SceneObject(*this);
+}
 
 void SceneObject::SetPosition(float x, float y, float z)
 {
     position[0] = x;
     position[1] = y;
     position[2] = z;
-    if (ObjectGrid* grid = CurrentObjectGrid()) grid->file(*this);
+    if (m_grid) m_grid->file(*this);
     matrix[12] = x;
     matrix[13] = y;
     matrix[14] = z;
@@ -149,7 +153,7 @@ void SceneObject::ExtractAngles(float angles[3]) const
 
 void SceneObject::Draw()
 {
-    if (SceneDrawer* drawer = GetSceneDrawer()) drawer->drawObjectMarker(*this);
+    if (SceneDrawer* drawer = ActiveServices().sceneDrawer) drawer->drawObjectMarker(*this);
 }
 
 void SceneObject::Write(FILE* file) const
@@ -168,14 +172,16 @@ bool SceneObject::ReadProperty(const LineRecord& line)
     }
     if (line.key == "position") {
         float p[3] = {position[0], position[1], position[2]};
-        for (int i = 0; i < 3; ++i) readFloat(line, i, p[i]);
+        for (int i = 0; i < 3; ++i)
+            readFloat(line, i, p[i]);
         SetPosition(p[0], p[1], p[2]);
         return true;
     }
     if (line.key == "angles") {
         float angles[3];
         ExtractAngles(angles);
-        for (int i = 0; i < 3; ++i) readFloat(line, i, angles[i]);
+        for (int i = 0; i < 3; ++i)
+            readFloat(line, i, angles[i]);
         SetAngles(angles[0], angles[1], angles[2]);
         return true;
     }

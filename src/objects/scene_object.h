@@ -42,6 +42,8 @@ public:
     virtual ~SceneObject();
 
     virtual SceneObject* Clone() const;
+    // Moves the object; one filed in a grid moves to the cell under its new
+    // position.
     virtual void SetPosition(float x, float y, float z);
     // Turns the matrix so that its third axis points along direction, with
     // (0, 1, 0) as up; the translation stays.
@@ -74,8 +76,8 @@ public:
 
 private:
     friend class ObjectGrid;
-    ObjectGrid* m_grid = nullptr;  // the grid the object is filed in, if any
-    int m_cell = -1;               // its cell there
+    ObjectGrid* m_grid = nullptr; // the grid the object is filed in, if any
+    int m_cell = -1;              // its cell there
     ObjectListNode m_node;
     int16_t m_id = -1;
     bool m_everFiled = false;

@@ -12,8 +12,6 @@
 
 namespace {
 
-MainWindow* g_mainWindow = nullptr;
-
 const ImU32 kBarBackground = IM_COL32(212, 208, 200, 255);
 const ImU32 kBarText = IM_COL32(0, 0, 0, 255);
 const ImU32 kBarEdge = IM_COL32(128, 128, 128, 255);
@@ -41,20 +39,7 @@ void buildBars(ImDrawList& list, int windowWidth, int windowHeight, const char* 
 
 } // namespace
 
-MainWindow* GetMainWindow()
-{
-    return g_mainWindow;
-}
-
-void SetMainWindow(MainWindow* window)
-{
-    g_mainWindow = window;
-}
-
-MainWindow::~MainWindow()
-{
-    destroy();
-}
+MainWindow::~MainWindow() { destroy(); }
 
 bool MainWindow::create(const char* title, int x, int y, int viewWidth, int viewHeight, bool maximized)
 {

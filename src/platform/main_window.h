@@ -2,7 +2,8 @@
 //
 // An SDL window with its GL context, the Dear ImGui layer that draws the
 // menu bar, the status bar and the tool windows, and the displays that
-// core code reaches through hooks: the status text and the progress bar.
+// core code reaches through the services record: the status text and the
+// progress bar.
 // The window's client area is split the way a desktop window with a menu
 // is: the menu bar on top, below it the 3D view, whose bottom 20 pixels
 // the status bar covers.
@@ -100,7 +101,3 @@ private:
     int m_barHeight = 0;
     int m_barPercent = 0;
 };
-
-// The program's main window while it exists, else nullptr.
-MainWindow* GetMainWindow();
-void SetMainWindow(MainWindow* window);

@@ -141,7 +141,10 @@ bool presentWithSdl(SDL_Window* parent, const char* caption, const char* text, M
 
 } // namespace
 
-DesktopMessagePresenter::DesktopMessagePresenter(MainWindow* window) : m_window(window) {}
+DesktopMessagePresenter::DesktopMessagePresenter(MainWindow* window, const ModalHost* modal)
+    : m_window(window), m_modal(modal)
+{
+}
 
 MessageAnswer DesktopMessagePresenter::present(const char* caption, const char* text, MessageIcon icon,
                                                MessageButtons buttons)
@@ -179,7 +182,7 @@ bool DesktopMessagePresenter::presentWithUi(const char* caption, const char* tex
     bool keysArmed = false;
     answer = EscapeAnswer(buttons);
     bool opened = false;
-    bool shown = RunModalLoop([&] {
+    bool shown = RunModalLoop(m_modal, [&] {
         if (!opened) {
             ImGui::OpenPopup(title);
             opened = true;

@@ -12,12 +12,13 @@
 #include "shared/message_box.h"
 
 class MainWindow;
+struct ModalHost;
 
 class DesktopMessagePresenter : public MessagePresenter {
 public:
     // Boxes are drawn in the nested loop of the modal host (modal_loop.h),
-    // over the last scene.
-    explicit DesktopMessagePresenter(MainWindow* window);
+    // over the last scene; both stay the caller's.
+    DesktopMessagePresenter(MainWindow* window, const ModalHost* modal);
 
     MessageAnswer present(const char* caption, const char* text, MessageIcon icon, MessageButtons buttons) override;
 
@@ -32,6 +33,7 @@ private:
                        MessageAnswer& answer);
 
     MainWindow* m_window;
+    const ModalHost* m_modal;
     bool m_automatic = false;
     bool m_inBox = false;
     int m_boxesShown = 0;

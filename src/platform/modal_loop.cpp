@@ -8,19 +8,10 @@
 #include "platform/main_window.h"
 #include "platform/window_events.h"
 
-namespace {
-ModalHost* g_host = nullptr;
-}
-
-void SetModalHost(ModalHost* host)
+bool RunModalLoop(const ModalHost* host, const std::function<bool()>& drawUi)
 {
-    g_host = host;
-}
-
-bool RunModalLoop(const std::function<bool()>& drawUi)
-{
-    if (!g_host || !g_host->window || !g_host->window->exists() || g_host->closeAtOnce) return false;
-    MainWindow& window = *g_host->window;
+    if (!host || !host->window || !host->window->exists() || host->closeAtOnce) return false;
+    MainWindow& window = *host->window;
     if (window.inUiFrame()) return false;
     bool open = true;
     // One more frame after the dialog closed: it leaves the screen before
@@ -32,8 +23,8 @@ bool RunModalLoop(const std::function<bool()>& drawUi)
         SDL_Event event;
         // The closing frame leaves waiting events to the editor's loop.
         while (!closing && SDL_PollEvent(&event)) {
-            if (event.type == SDL_WINDOWEVENT && event.window.event != SDL_WINDOWEVENT_CLOSE && g_host->listener)
-                window.processEvent(event, *g_host->listener);
+            if (event.type == SDL_WINDOWEVENT && event.window.event != SDL_WINDOWEVENT_CLOSE && host->listener)
+                window.processEvent(event, *host->listener);
             else if (event.type == SDL_DROPFILE || event.type == SDL_DROPTEXT)
                 SDL_free(event.drop.file);
             else if (event.type != SDL_QUIT && event.type != SDL_WINDOWEVENT)
@@ -42,8 +33,8 @@ bool RunModalLoop(const std::function<bool()>& drawUi)
         int width = 0;
         int height = 0;
         window.viewSize(width, height);
-        if (g_host->drawScene && width > 0 && height > 0) {
-            g_host->drawScene();
+        if (host->drawScene && width > 0 && height > 0) {
+            host->drawScene();
         } else {
             glClearColor(0.8f, 0.8f, 0.8f, 1.0f);
             glClear(GL_COLOR_BUFFER_BIT);

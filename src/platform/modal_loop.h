@@ -21,10 +21,7 @@ struct ModalHost {
     bool closeAtOnce = false;
 };
 
-// The host stays owned by the caller; nullptr removes it.
-void SetModalHost(ModalHost* host);
-
 // Calls drawUi inside a user-interface frame until it returns false.
-// Returns false without calling it when there is no window to draw in or
-// the host closes dialogs at once.
-bool RunModalLoop(const std::function<bool()>& drawUi);
+// Returns false without calling it when there is no host (nullptr), no
+// window to draw in, or the host closes dialogs at once.
+bool RunModalLoop(const ModalHost* host, const std::function<bool()>& drawUi);

@@ -1,9 +1,9 @@
 #include "props/material.h"
 
-namespace {
-MaterialTextureLoader g_loader = nullptr;
+#include "shared/services.h"
+
+GlTexture* LoadMaterialTexture(const char* name)
+{
+    MaterialTextureSource* source = ActiveServices().materialTextures;
+    return source ? source->loadMaterialTexture(name) : nullptr;
 }
-
-void SetMaterialTextureLoader(MaterialTextureLoader loader) { g_loader = loader; }
-
-GlTexture* LoadMaterialTexture(const char* name) { return g_loader ? g_loader(name) : nullptr; }

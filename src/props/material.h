@@ -13,13 +13,24 @@ struct Material {
 
     int hasTexture = 0;
     float colour[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-    GlTexture* texture = nullptr;  // not owned
-    String textureName;            // exactly as written in the file
+    GlTexture* texture = nullptr; // not owned
+    String textureName;           // exactly as written in the file
 };
 
-// Loads the texture named in a material line. Installed by the resource
-// cache (and while a map is open, by the map document); until then
-// materials keep their names and get no texture.
-using MaterialTextureLoader = GlTexture* (*)(const char* name);
-void SetMaterialTextureLoader(MaterialTextureLoader loader);
+// Where material lines get their textures: the resource cache, and while
+// a map document reads its file, the document in front of it (names in a
+// map file resolve against the map's folder).
+class MaterialTextureSource {
+public:
+    virtual ~MaterialTextureSource() = default;
+    // The texture named in a material line, exactly as written; nullptr
+    // when it does not load.
+    virtual GlTexture* loadMaterialTexture(const char* name) = 0;
+    // The texture of a name already resolved against its file's folder.
+    virtual GlTexture* loadResolvedTexture(const char* path) = 0;
+};
+
+// The texture named in a material line, from the material texture source
+// of the services in use (shared/services.h); without one materials keep
+// their names and get no texture.
 GlTexture* LoadMaterialTexture(const char* name);

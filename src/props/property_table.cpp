@@ -9,8 +9,14 @@
 
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-bool endsLine(char c) { return c == '\n' || c == '\r' || c == '\0'; }
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+bool endsLine(char c)
+{
+    return c == '\n' || c == '\r' || c == '\0';
+}
 
 // The number parsers behave like scanf's %d, %u and %f on the token (a
 // number prefix is enough, "12px" reads 12) but never overflow: values
@@ -90,20 +96,21 @@ uint32_t channelByte(float channel)
 
 void parseInts(const LineRecord& record, int32_t* values, int count)
 {
-    for (int i = 0; i < count && i < record.tokenCount; ++i) parseInt(record.tokens[i], values[i]);
+    for (int i = 0; i < count && i < record.tokenCount; ++i)
+        parseInt(record.tokens[i], values[i]);
 }
 
 void parseFloats(const LineRecord& record, float* values, int count)
 {
-    for (int i = 0; i < count && i < record.tokenCount; ++i) parseFloat(record.tokens[i], values[i]);
+    for (int i = 0; i < count && i < record.tokenCount; ++i)
+        parseFloat(record.tokens[i], values[i]);
 }
 
-}  // namespace
+} // namespace
 
 uint32_t PackColour(const float rgba[4])
 {
-    return channelByte(rgba[3]) << 24 | channelByte(rgba[0]) << 16 | channelByte(rgba[1]) << 8 |
-           channelByte(rgba[2]);
+    return channelByte(rgba[3]) << 24 | channelByte(rgba[0]) << 16 | channelByte(rgba[1]) << 8 | channelByte(rgba[2]);
 }
 
 void UnpackColour(uint32_t packed, float rgba[4])
@@ -124,25 +131,30 @@ bool tokenizeLine(const char* line, size_t length, LineRecord& record)
     const char* p = line;
     auto atEnd = [&] { return p >= end || endsLine(*p); };
 
-    while (p < end && isBlank(*p)) ++p;
+    while (p < end && isBlank(*p))
+        ++p;
     if (atEnd()) return false;
     if (end - p >= 2 && p[0] == '/' && p[1] == '/') return false;
 
     const char* keyStart = p;
-    while (!atEnd() && !isBlank(*p)) ++p;
+    while (!atEnd() && !isBlank(*p))
+        ++p;
     record.key.assign(keyStart, static_cast<size_t>(p - keyStart));
     if (atEnd()) return false;
 
     while (record.tokenCount < kMaxLineTokens) {
-        while (p < end && isBlank(*p)) ++p;
+        while (p < end && isBlank(*p))
+            ++p;
         if (atEnd()) break;
         const char* tokenStart = p;
         if (*p == '"') {
             ++p;
-            while (!atEnd() && *p != '"') ++p;
+            while (!atEnd() && *p != '"')
+                ++p;
             if (p < end && *p == '"') ++p;
         } else {
-            while (!atEnd() && !isBlank(*p)) ++p;
+            while (!atEnd() && !isBlank(*p))
+                ++p;
         }
         if (p == tokenStart) break;
         record.tokens[record.tokenCount++].assign(tokenStart, static_cast<size_t>(p - tokenStart));
@@ -152,14 +164,23 @@ bool tokenizeLine(const char* line, size_t length, LineRecord& record)
 
 bool readWholeLine(FILE* file, std::string& line)
 {
+    // Lines are read whole up to a length no key needs; a longer one (a
+    // device or a damaged file) is skipped whole instead of filling memory.
+    constexpr size_t kMaxLineLength = 1 << 20;
     line.clear();
     int c;
     bool any = false;
+    bool tooLong = false;
     while ((c = std::fgetc(file)) != EOF) {
         any = true;
-        if (c == '\n') return true;
-        line += static_cast<char>(c);
+        if (c == '\n') break;
+        if (line.size() < kMaxLineLength) {
+            line += static_cast<char>(c);
+        } else {
+            tooLong = true;
+        }
     }
+    if (tooLong) line.clear();
     return any;
 }
 
@@ -170,7 +191,8 @@ PropertyTable::~PropertyTable() = default;
 size_t PropertyTable::chainOf(const char* key) const
 {
     uint32_t hash = 2166136261u;
-    for (const char* p = key; *p; ++p) hash = (hash ^ static_cast<unsigned char>(*p)) * 16777619u;
+    for (const char* p = key; *p; ++p)
+        hash = (hash ^ static_cast<unsigned char>(*p)) * 16777619u;
     return hash % m_chains.size();
 }
 
@@ -201,13 +223,27 @@ void PropertyTable::parseValue(const PropertyEntry& entry, const LineRecord& rec
         if (parseInt(first, value)) *static_cast<bool*>(entry.address) = value != 0;
         break;
     }
-    case PropertyKind::Int: parseInts(record, static_cast<int32_t*>(entry.address), 1); break;
-    case PropertyKind::Float: parseFloats(record, static_cast<float*>(entry.address), 1); break;
-    case PropertyKind::Float3: parseFloats(record, static_cast<float*>(entry.address), 3); break;
-    case PropertyKind::Text: *static_cast<String*>(entry.address) = withoutQuotes(first).c_str(); break;
-    case PropertyKind::Int2: parseInts(record, static_cast<int32_t*>(entry.address), 2); break;
-    case PropertyKind::Int4: parseInts(record, static_cast<int32_t*>(entry.address), 4); break;
-    case PropertyKind::Float4: parseFloats(record, static_cast<float*>(entry.address), 4); break;
+    case PropertyKind::Int:
+        parseInts(record, static_cast<int32_t*>(entry.address), 1);
+        break;
+    case PropertyKind::Float:
+        parseFloats(record, static_cast<float*>(entry.address), 1);
+        break;
+    case PropertyKind::Float3:
+        parseFloats(record, static_cast<float*>(entry.address), 3);
+        break;
+    case PropertyKind::Text:
+        *static_cast<String*>(entry.address) = withoutQuotes(first).c_str();
+        break;
+    case PropertyKind::Int2:
+        parseInts(record, static_cast<int32_t*>(entry.address), 2);
+        break;
+    case PropertyKind::Int4:
+        parseInts(record, static_cast<int32_t*>(entry.address), 4);
+        break;
+    case PropertyKind::Float4:
+        parseFloats(record, static_cast<float*>(entry.address), 4);
+        break;
     case PropertyKind::MaterialKind: {
         auto* material = static_cast<Material*>(entry.address);
         uint32_t packed;
@@ -223,8 +259,12 @@ void PropertyTable::parseValue(const PropertyEntry& entry, const LineRecord& rec
         if (parseUnsigned(first, packed)) UnpackColour(packed, static_cast<float*>(entry.address));
         break;
     }
-    case PropertyKind::Char: *static_cast<char*>(entry.address) = first[0]; break;
-    case PropertyKind::KeyCode: parseKeyCode(withoutQuotes(first), *static_cast<uint8_t*>(entry.address)); break;
+    case PropertyKind::Char:
+        *static_cast<char*>(entry.address) = first[0];
+        break;
+    case PropertyKind::KeyCode:
+        parseKeyCode(withoutQuotes(first), *static_cast<uint8_t*>(entry.address));
+        break;
     }
 }
 
@@ -233,15 +273,23 @@ void PropertyTable::writeEntry(FILE* file, const PropertyEntry& entry)
     const char* key = entry.key.c_str();
     const void* a = entry.address;
     switch (entry.kind) {
-    case PropertyKind::Bool: std::fprintf(file, "%s %d\n", key, *static_cast<const bool*>(a) ? 1 : 0); break;
-    case PropertyKind::Int: std::fprintf(file, "%s %d\n", key, *static_cast<const int32_t*>(a)); break;
-    case PropertyKind::Float: std::fprintf(file, "%s %f\n", key, double(*static_cast<const float*>(a))); break;
+    case PropertyKind::Bool:
+        std::fprintf(file, "%s %d\n", key, *static_cast<const bool*>(a) ? 1 : 0);
+        break;
+    case PropertyKind::Int:
+        std::fprintf(file, "%s %d\n", key, *static_cast<const int32_t*>(a));
+        break;
+    case PropertyKind::Float:
+        std::fprintf(file, "%s %f\n", key, double(*static_cast<const float*>(a)));
+        break;
     case PropertyKind::Float3: {
         const float* v = static_cast<const float*>(a);
         std::fprintf(file, "%s %f %f %f\n", key, double(v[0]), double(v[1]), double(v[2]));
         break;
     }
-    case PropertyKind::Text: std::fprintf(file, "%s \"%s\"\n", key, static_cast<const String*>(a)->c_str()); break;
+    case PropertyKind::Text:
+        std::fprintf(file, "%s \"%s\"\n", key, static_cast<const String*>(a)->c_str());
+        break;
     case PropertyKind::Int2: {
         const int32_t* v = static_cast<const int32_t*>(a);
         std::fprintf(file, "%s %d %d\n", key, v[0], v[1]);
@@ -265,8 +313,12 @@ void PropertyTable::writeEntry(FILE* file, const PropertyEntry& entry)
             std::fprintf(file, "%s %u \"%s\"\n", key, PackColour(material->colour), material->textureName.c_str());
         break;
     }
-    case PropertyKind::Colour: std::fprintf(file, "%s %u\n", key, PackColour(static_cast<const float*>(a))); break;
-    case PropertyKind::Char: std::fprintf(file, "%s %c\n", key, *static_cast<const char*>(a)); break;
+    case PropertyKind::Colour:
+        std::fprintf(file, "%s %u\n", key, PackColour(static_cast<const float*>(a)));
+        break;
+    case PropertyKind::Char:
+        std::fprintf(file, "%s %c\n", key, *static_cast<const char*>(a));
+        break;
     case PropertyKind::KeyCode:
         // At least two digits: a single character is the older letter form.
         std::fprintf(file, "%s %02u\n", key, unsigned{*static_cast<const uint8_t*>(a)});
@@ -276,7 +328,8 @@ void PropertyTable::writeEntry(FILE* file, const PropertyEntry& entry)
 
 void PropertyTable::writeAll(FILE* file) const
 {
-    for (const auto& entry : m_entries) writeEntry(file, *entry);
+    for (const auto& entry : m_entries)
+        writeEntry(file, *entry);
 }
 
 bool PropertyTable::applyLine(const char* line, size_t length) const
@@ -292,7 +345,8 @@ bool PropertyTable::applyLine(const char* line, size_t length) const
 void PropertyTable::readAll(FILE* file) const
 {
     std::string line;
-    while (readWholeLine(file, line)) applyLine(line.data(), line.size());
+    while (readWholeLine(file, line))
+        applyLine(line.data(), line.size());
 }
 
 bool PropertyTable::readUntil(FILE* file, const char* stopKey, LineRecord& stopLine) const

@@ -2,10 +2,11 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <string>
+
+#include "shared/services.h"
 
 namespace {
-
-MessagePresenter* g_presenter = nullptr;
 
 MessageAnswer defaultAnswer(MessageButtons buttons)
 {
@@ -24,29 +25,25 @@ MessageAnswer defaultAnswer(MessageButtons buttons)
 
 } // namespace
 
-void SetMessagePresenter(MessagePresenter* presenter)
-{
-    g_presenter = presenter;
-}
-
-MessagePresenter* GetMessagePresenter()
-{
-    return g_presenter;
-}
-
 MessageAnswer ShowMessageBox(const char* caption, const char* text, MessageIcon icon, MessageButtons buttons)
 {
-    if (g_presenter) return g_presenter->present(caption, text, icon, buttons);
+    if (MessagePresenter* presenter = ActiveServices().messages)
+        return presenter->present(caption, text, icon, buttons);
     std::fprintf(stderr, "%s: %s\n", caption ? caption : "", text ? text : "");
     return defaultAnswer(buttons);
 }
 
 void ShowErrorBox(const char* pattern, ...)
 {
-    char text[256];
+    // Sized to the text: a long path must not cut off the reason after it.
     va_list args;
     va_start(args, pattern);
-    std::vsnprintf(text, sizeof text, pattern, args);
+    va_list sizing;
+    va_copy(sizing, args);
+    const int needed = std::vsnprintf(nullptr, 0, pattern, sizing);
+    va_end(sizing);
+    std::string text(needed > 0 ? static_cast<size_t>(needed) : 0, '\0');
+    if (needed > 0) std::vsnprintf(text.data(), text.size() + 1, pattern, args);
     va_end(args);
-    ShowMessageBox("ERROR", text, MessageIcon::Error, MessageButtons::Ok);
+    ShowMessageBox("ERROR", text.c_str(), MessageIcon::Error, MessageButtons::Ok);
 }

@@ -1,9 +1,10 @@
 // Modal message boxes and the error box.
 //
 // Core code reports user-visible failures here without knowing whether a
-// window exists. The display layer installs a presenter that draws a real
-// modal box; without one (batch runs, unit tests) the text goes to stderr
-// and the box answers with its default button.
+// window exists. The boxes go to the message presenter of the services in
+// use (shared/services.h), which draws a real modal box; without one (batch
+// runs, unit tests) the text goes to stderr and the box answers with its
+// default button.
 #pragma once
 
 enum class MessageIcon { None, Error, Warning, Information, Question };
@@ -17,11 +18,6 @@ public:
     virtual ~MessagePresenter() = default;
     virtual MessageAnswer present(const char* caption, const char* text, MessageIcon icon, MessageButtons buttons) = 0;
 };
-
-// Installs the presenter used by every later box; nullptr restores the
-// stderr fall-back. The caller keeps ownership.
-void SetMessagePresenter(MessagePresenter* presenter);
-MessagePresenter* GetMessagePresenter();
 
 MessageAnswer ShowMessageBox(const char* caption, const char* text, MessageIcon icon,
                              MessageButtons buttons = MessageButtons::Ok);

@@ -2,8 +2,10 @@
 //
 // The value rules (clamping, whole-number steps) live here so they hold
 // with or without a window; the display layer only draws the bar when
-// told that its whole-number position changed. Exported to plug-ins under
-// these exact names.
+// told that its whole-number position changed. The bar is drawn by the
+// progress display of the services in use (shared/services.h); a bar shown
+// on one display is forgotten when another takes its place. Exported to
+// plug-ins under these exact names.
 #pragma once
 
 class ProgressDisplay {
@@ -15,8 +17,6 @@ public:
     virtual void moveBar(int wholePercent) = 0;
     virtual void hideBar() = 0;
 };
-
-void SetProgressDisplay(ProgressDisplay* display);
 
 bool ProgressBar_IsShown();
 float ProgressBar_Value();

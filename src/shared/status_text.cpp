@@ -1,25 +1,26 @@
 #include "shared/status_text.h"
 
+#include "shared/services.h"
 #include "shared/string.h"
 
 namespace {
 
-StatusDisplay* g_display = nullptr;
-
+// The status bar's own text, kept also while nothing shows it.
 String& currentText()
 {
     static String text;
     return text;
 }
 
-}  // namespace
+} // namespace
 
-void SetStatusDisplay(StatusDisplay* display) { g_display = display; }
-
-const char* GetStatusText() { return currentText().c_str(); }
+const char* GetStatusText()
+{
+    return currentText().c_str();
+}
 
 extern "C" void SystemSetStatusText(const char* text)
 {
     currentText() = text ? text : "";
-    if (g_display) g_display->showStatusText(currentText().c_str());
+    if (StatusDisplay* display = ActiveServices().status) display->showStatusText(currentText().c_str());
 }

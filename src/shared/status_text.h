@@ -1,4 +1,7 @@
-// The status-bar text. Exported to plug-ins under this exact name.
+// The status-bar text. Exported to plug-ins under this exact name. The
+// text goes to the status display of the services in use (the main
+// window's status bar); without one (batch runs) it is remembered but
+// shown nowhere.
 #pragma once
 
 class StatusDisplay {
@@ -6,10 +9,6 @@ public:
     virtual ~StatusDisplay() = default;
     virtual void showStatusText(const char* text) = 0;
 };
-
-// The main window installs its status bar here; before that (and in batch
-// runs) status text is remembered but shown nowhere.
-void SetStatusDisplay(StatusDisplay* display);
 
 // The text most recently set, "" before the first call.
 const char* GetStatusText();

@@ -23,6 +23,15 @@ int log2Exact(int value)
 
 // Heights outside [0, height scale] must not overflow or wrap the byte:
 // the ray walks would skip a cell whose byte wrapped to a small value.
+// Heights far beyond the int range (a plug-in's or a file's 1e30) would
+// make the conversion undefined; they are bounded first, NaN becomes 0.
+inline int clampedInt(float value)
+{
+    constexpr float kLimit = 2.0e9f;
+    if (!(value == value)) return 0;
+    return static_cast<int>(std::clamp(value, -kLimit, kLimit));
+}
+
 inline uint8_t cellByte(float highest, float k)
 {
     float v = std::ceil(highest * k);
@@ -165,7 +174,7 @@ void Heightfield::UpdateRegion(int x0, int z0, int x1, int z1)
 void Heightfield::updateCellMax(int x0, int z0, int x1, int z1)
 {
     int n = m_size;
-    float k = 255.0f / heightScale;
+    float k = heightScale > 0.0f ? 255.0f / heightScale : 0.0f;
     int cellsPerRow = m_cells;
     const float* h = m_heights.get();
     for (int z = z0; z < z1; ++z) {
@@ -183,8 +192,8 @@ void Heightfield::refreshBounds()
 {
     int n = m_size;
     int last = n - 1;
-    m_minHeight = static_cast<int>(std::floor(m_extremes.lowest()));
-    m_maxHeight = static_cast<int>(m_extremes.highest());
+    m_minHeight = clampedInt(std::floor(m_extremes.lowest()));
+    m_maxHeight = clampedInt(m_extremes.highest());
     int lo = m_extremes.lowestIndex();
     int hi = m_extremes.highestIndex();
     m_minPosition = {static_cast<float>(lo % n), static_cast<float>(m_minHeight), static_cast<float>(lo / n)};

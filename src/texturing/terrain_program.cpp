@@ -1,15 +1,9 @@
 #include "texturing/terrain_program.h"
 
-namespace {
-TerrainProgramFactory g_factory = nullptr;
-}
-
-void SetTerrainProgramFactory(TerrainProgramFactory factory)
-{
-    g_factory = factory;
-}
+#include "shared/services.h"
 
 std::unique_ptr<TerrainProgram> MakeTerrainProgram()
 {
-    return g_factory ? g_factory() : nullptr;
+    TerrainProgramFactory* factory = ActiveServices().terrainPrograms;
+    return factory ? factory->makeTerrainProgram() : nullptr;
 }

@@ -2,8 +2,9 @@
 //
 // The program that combines the layers when the terrain is drawn is display
 // code; the texture layers own one and ask it to recompose whenever the set
-// of layers changes. The display layer installs a factory; without one (batch
-// runs, tests) the layers have no program and draw nothing.
+// of layers changes. The display layer provides a factory in the services
+// record (shared/services.h); without one (batch runs, tests) the layers
+// have no program and draw nothing.
 //
 // Drawing the terrain runs layers.passCount passes; each pass is
 // beginPass, then for every patch bindPatch and the patch's geometry, then
@@ -35,7 +36,12 @@ public:
                                  bool lightmap) = 0;
 };
 
-using TerrainProgramFactory = std::unique_ptr<TerrainProgram> (*)();
-void SetTerrainProgramFactory(TerrainProgramFactory factory);
-// A new program, or nullptr when no factory is installed.
+class TerrainProgramFactory {
+public:
+    virtual ~TerrainProgramFactory() = default;
+    virtual std::unique_ptr<TerrainProgram> makeTerrainProgram() = 0;
+};
+
+// A new program from the factory of the services in use, or nullptr when
+// there is none.
 std::unique_ptr<TerrainProgram> MakeTerrainProgram();

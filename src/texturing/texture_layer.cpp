@@ -39,6 +39,8 @@ void TextureLayer::release()
     m_tileCount = 0;
     m_layerSize = 0;
     m_fileName = "";
+    m_keptFiles.clear();
+    m_replacingKeptFiles = false;
 }
 
 bool TextureLayer::layOut(int size)

@@ -156,6 +156,21 @@ public:
     // "%s%i.png" otherwise.
     std::string tileFileName(const char* base, int index) const;
 
+    // Whether the last load() failed on a file that exists but could not be
+    // used (a missing file is no such failure).
+    bool lastLoadFoundUnreadable() const { return m_lastLoadUnreadable; }
+    // The tile files of fileName that a blank layer now stands in for (they
+    // could not be read, or not be trusted): a save leaves them as they are
+    // unless the blank layer was changed, and then keeps a copy of each as
+    // NAME.unreadable.png and says so in saveNotes(). Call after the blank
+    // layer is made; release() forgets them.
+    void keepUnreadableFiles(const char* fileName);
+    bool keepsUnreadableFiles() const { return !m_keptFiles.empty(); }
+    // After a save was committed: a layer written over its kept files no
+    // longer keeps them. The notes of the last save for the user.
+    void finishSave();
+    const std::string& saveNotes() const { return m_saveNotes; }
+
 protected:
     // Sets D, T, S and the tile count for a requested size; false for a
     // size that cannot give tiles of at least 2 x 2 pixels.
@@ -188,7 +203,19 @@ private:
     template <class Visit> void forEachTileIn(const PixelRect& pixels, Visit&& visit) const;
     size_t bytesIn(const PixelRect& pixels) const;
 
+    // A checksum of every tile's pixels: tells a painted layer from the
+    // blank one that stands in for kept files.
+    uint64_t pixelChecksum() const;
+    // Stages a byte copy of the file from under target; false with the
+    // failure recorded in the transaction.
+    static bool stageCopy(const std::string& from, const std::string& target, FileTransaction& transaction);
+
     LayerFormat m_format;
+    std::vector<std::string> m_keptFiles; // by tile index, empty where no file was
+    uint64_t m_blankChecksum = 0;
+    bool m_lastLoadUnreadable = false;
+    bool m_replacingKeptFiles = false;
+    std::string m_saveNotes;
     int m_samples = 0;
     int m_divisions = 0;
 };

@@ -2,8 +2,11 @@
 #include "image/image.h"
 #include "props/file_transaction.h"
 #include "shared/message_box.h"
+#include "shared/regular_file.h"
 #include "texturing/texture_layer.h"
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
@@ -108,24 +111,20 @@ bool TextureLayer::readTile(int index, const std::string& path, std::string& pro
 {
     if (!fileExists(path)) return false;
     Image picture;
-    char text[256];
     if (!picture.Load(path.c_str()) || !picture.m_data) {
-        std::snprintf(text, sizeof text, "%s cannot be read", path.c_str());
-        problem = text;
+        problem = path + " cannot be read (it is damaged or not a picture)";
         return false;
     }
     if (picture.m_width != m_tileSize || picture.m_height != m_tileSize || picture.m_compressedFormat != 0) {
-        std::snprintf(text, sizeof text, "%s is %d x %d pixels, the map's tiles are %d x %d", path.c_str(),
-                      picture.m_width, picture.m_height, m_tileSize, m_tileSize);
-        problem = text;
+        problem = path + " is " + std::to_string(picture.m_width) + " x " + std::to_string(picture.m_height) +
+                  " pixels, the map's tiles are " + std::to_string(m_tileSize) + " x " + std::to_string(m_tileSize);
         return false;
     }
     const int bytes = picture.m_bytesPerPixel;
     const int keep = acceptedBytes(m_format, bytes, index == 0 ? 0 : m_bytesPerPixel);
     if (keep == 0 || (bytes != 1 && bytes != 2 && bytes != 3 && bytes != 4 && bytes != 6 && bytes != 8)) {
-        std::snprintf(text, sizeof text, "%s has %d bytes per pixel, a %s needs %d", path.c_str(), bytes,
-                      formatName(m_format), m_format == LayerFormat::Mask ? 4 : m_bytesPerPixel);
-        problem = text;
+        problem = path + " has " + std::to_string(bytes) + " bytes per pixel, a " + formatName(m_format) + " needs " +
+                  std::to_string(m_format == LayerFormat::Mask ? 4 : m_bytesPerPixel);
         return false;
     }
     m_bytesPerPixel = keep;
@@ -143,6 +142,7 @@ bool TextureLayer::readTile(int index, const std::string& path, std::string& pro
 bool TextureLayer::load(const char* fileName, int size)
 {
     release();
+    m_lastLoadUnreadable = false;
     m_fileName = fileName ? fileName : "";
     if (!layOut(size)) return false;
     m_bytesPerPixel = 0;
@@ -154,10 +154,11 @@ bool TextureLayer::load(const char* fileName, int size)
     for (int index = 0; index < m_tileCount; ++index) {
         if (!readTile(index, tileFileName(m_fileName.c_str(), index), problem, converted)) {
             if (!problem.empty()) {
-                char text[400];
-                std::snprintf(text, sizeof text, "The %s was not loaded: %s. A blank layer is used instead.",
-                              formatName(m_format), problem.c_str());
-                ShowMessageBox("Map", text, MessageIcon::Warning);
+                m_lastLoadUnreadable = true;
+                const std::string text = std::string("The ") + formatName(m_format) + " was not loaded: " + problem +
+                                         ". A blank layer is used instead; the file is kept unless you paint on "
+                                         "the layer.";
+                ShowMessageBox("Map", text.c_str(), MessageIcon::Warning);
             }
             String name = m_fileName;
             release();
@@ -168,10 +169,9 @@ bool TextureLayer::load(const char* fileName, int size)
         uploadCurrent();
     }
     if (converted) {
-        char text[300];
-        std::snprintf(text, sizeof text, "The %s tiles of %s were converted to %d bytes per pixel.",
-                      formatName(m_format), m_fileName.c_str(), m_bytesPerPixel);
-        ShowMessageBox("Map", text, MessageIcon::Information);
+        const std::string text = std::string("The ") + formatName(m_format) + " tiles of " + m_fileName.c_str() +
+                                 " were converted to " + std::to_string(m_bytesPerPixel) + " bytes per pixel.";
+        ShowMessageBox("Map", text.c_str(), MessageIcon::Information);
     }
     selectTile(0);
     return true;
@@ -195,13 +195,98 @@ bool TextureLayer::writeTile(int index, const std::string& path) const
     return ok;
 }
 
+uint64_t TextureLayer::pixelChecksum() const
+{
+    uint64_t hash = 1469598103934665603ull; // FNV-1a
+    for (const auto& pixels : m_tiles) {
+        const uint8_t* byte = pixels.get();
+        for (size_t i = 0, n = tileBytes(); i < n; ++i)
+            hash = (hash ^ byte[i]) * 1099511628211ull;
+    }
+    return hash;
+}
+
+void TextureLayer::keepUnreadableFiles(const char* fileName)
+{
+    // Tile names follow the layout the map's divisions give, whether or not
+    // the blank layer has tiles.
+    const int saved = m_tileCount;
+    m_tileCount = 1 << (2 * m_divisions);
+    m_keptFiles.assign(static_cast<size_t>(m_tileCount), std::string());
+    bool any = false;
+    for (int index = 0; index < m_tileCount; ++index) {
+        std::string name = tileFileName(fileName, index);
+        if (fileExists(name)) {
+            m_keptFiles[static_cast<size_t>(index)] = name;
+            any = true;
+        }
+    }
+    m_tileCount = saved;
+    if (!any) m_keptFiles.clear();
+    m_blankChecksum = pixelChecksum();
+}
+
+bool TextureLayer::stageCopy(const std::string& from, const std::string& target, FileTransaction& transaction)
+{
+    const std::string staged = transaction.stage(target);
+    FILE* in = OpenRegularFile(from.c_str());
+    FILE* out = in ? std::fopen(staged.c_str(), "wb") : nullptr;
+    bool ok = in && out;
+    char buffer[1 << 16];
+    while (ok) {
+        size_t got = std::fread(buffer, 1, sizeof buffer, in);
+        if (got > 0 && std::fwrite(buffer, 1, got, out) != got) ok = false;
+        if (got < sizeof buffer) {
+            ok = ok && !std::ferror(in);
+            break;
+        }
+    }
+    int error = ok ? 0 : errno;
+    if (out && std::fclose(out) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (in) std::fclose(in);
+    if (!ok) transaction.fail(target, error ? error : EIO);
+    return ok;
+}
+
+void TextureLayer::finishSave()
+{
+    if (m_replacingKeptFiles) m_keptFiles.clear();
+    m_replacingKeptFiles = false;
+}
+
 bool TextureLayer::save(FileTransaction* transaction)
 {
+    m_saveNotes.clear();
+    m_replacingKeptFiles = false;
+    if (!m_keptFiles.empty() && transaction) {
+        const bool painted = pixelChecksum() != m_blankChecksum;
+        for (size_t index = 0; index < m_keptFiles.size(); ++index) {
+            const std::string& kept = m_keptFiles[index];
+            if (kept.empty()) continue;
+            std::string target = tileFileName(m_fileName.c_str(), static_cast<int>(index));
+            if (!painted) {
+                // The blank stand-in is not the user's work: the file stays,
+                // or goes along under the new name of a "Save As".
+                if (target != kept && !stageCopy(kept, target, *transaction)) return false;
+                continue;
+            }
+            std::string copy = kept.substr(0, kept.size() - 4) + ".unreadable.png";
+            if (!stageCopy(kept, copy, *transaction)) return false;
+            m_saveNotes += (m_saveNotes.empty() ? "" : "\n") + kept + " could not be read; the painted " +
+                           formatName(m_format) + " was saved in its place and the file kept as " + copy + ".";
+        }
+        if (!painted) return true;
+        m_replacingKeptFiles = true;
+    }
     for (int index = 0; index < static_cast<int>(m_tiles.size()); ++index) {
         const std::string target = tileFileName(m_fileName.c_str(), index);
         const std::string path = transaction ? transaction->stage(target) : target;
+        errno = 0;
         if (!writeTile(index, path)) {
-            if (transaction) transaction->fail(target);
+            if (transaction) transaction->fail(target, errno);
             return false;
         }
     }

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <sys/stat.h>
 
 namespace {
 
@@ -17,6 +18,21 @@ String defaultDetailName(int slot)
     String name;
     name.format("[HOME]Data\\Textures\\default%d.tga", slot + 1);
     return name;
+}
+
+// A layer size key the map file lacks while the layer's file is there:
+// the file cannot be read without it. Says so; true when a file exists.
+bool reportMissingSizeKey(const std::string& base, const char* key)
+{
+    struct stat info;
+    std::string file = base + ".png";
+    if (stat(file.c_str(), &info) != 0) file = base + "0.png";
+    if (stat(file.c_str(), &info) != 0) return false;
+    const std::string text = std::string("The map file has no ") + key + ", so " + file +
+                             " cannot be read. A blank layer is used instead; the file is kept unless you paint on "
+                             "the layer.";
+    ShowMessageBox("Map", text.c_str(), MessageIcon::Warning);
+    return true;
 }
 
 } // namespace
@@ -211,22 +227,35 @@ void TextureLayers::loadForMap(const char* base)
         }
     }
 
+    // A layer whose file exists but cannot be used gets a blank stand-in;
+    // its file is kept (see TextureLayer::keepUnreadableFiles).
+    const bool colourKeyMissing = colorMapSize == 0 && reportMissingSizeKey(path + "_c", "colorMapSize");
     if (colorMapSize == 0 || !colourMap.load((path + "_c").c_str(), colorMapSize)) {
+        const bool unreadable = colourKeyMissing || colourMap.lastLoadFoundUnreadable();
         if (colorMapSize == 0) colorMapSize = kDefaultLayerSize;
         colourMap.create(colorMapSize, 3);
+        if (unreadable) colourMap.keepUnreadableFiles((path + "_c").c_str());
     }
     ProgressBar_Set(25.0f);
 
     if (!detailMask1.load((path + "_d").c_str(), detailMapSize)) {
+        const bool unreadable = detailMask1.lastLoadFoundUnreadable();
         detailMask1.create(detailMapSize, 4);
         detailMask1.fill(255);
+        if (unreadable) detailMask1.keepUnreadableFiles((path + "_d").c_str());
     }
     eightDetails = detailMask2.load((path + "_dd").c_str(), detailMapSize);
+    // Without its tiles the map is four-detail, but the second mask's file
+    // is the user's painting all the same.
+    if (!eightDetails && detailMask2.lastLoadFoundUnreadable()) detailMask2.keepUnreadableFiles((path + "_dd").c_str());
     ProgressBar_Set(50.0f);
 
+    const bool lightKeyMissing = lightMapSize == 0 && reportMissingSizeKey(path + "_l", "lightMapSize");
     if (lightMapSize == 0 || !lightmap.load((path + "_l").c_str(), lightMapSize)) {
+        const bool unreadable = lightKeyMissing || lightmap.lastLoadFoundUnreadable();
         if (lightMapSize == 0) lightMapSize = kDefaultLayerSize;
         lightmap.ResetFlat(lightMapSize, 1);
+        if (unreadable) lightmap.keepUnreadableFiles((path + "_l").c_str());
     }
     colouredLightmap = lightmap.bytesPerPixel() == 3;
     ProgressBar_Set(75.0f);
@@ -274,9 +303,21 @@ bool TextureLayers::saveForMap(const char* base, FileTransaction* transaction)
     return written;
 }
 
+std::string TextureLayers::finishSave()
+{
+    std::string notes;
+    for (TextureLayer* layer : {static_cast<TextureLayer*>(&lightmap), &colourMap, &detailMask1, &detailMask2}) {
+        if (!layer->saveNotes().empty()) notes += (notes.empty() ? "" : "\n") + layer->saveNotes();
+        layer->finishSave();
+    }
+    return notes;
+}
+
 void TextureLayers::removeStaleFiles(const char* base) const
 {
     if (eightDetails && detailMask2.hasTiles()) return;
+    // A second mask that could not be read is still the user's painting.
+    if (detailMask2.keepsUnreadableFiles()) return;
     // A map that was once saved in eight-detail mode under this name would
     // otherwise reload in eight-detail mode with the old second mask.
     const std::string stem = std::string(base ? base : "") + "_dd";

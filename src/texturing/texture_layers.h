@@ -26,6 +26,7 @@
 #include "texturing/texture_layer.h"
 
 #include <memory>
+#include <string>
 
 class FileTransaction;
 class GlTexture;
@@ -79,6 +80,10 @@ public:
     // With a transaction, files go to their staged names (see
     // FileTransaction) and the first failure is recorded there.
     bool saveForMap(const char* base, FileTransaction* transaction = nullptr);
+    // After a save was committed: layers written over files they kept
+    // stop keeping them. Returns what the user should hear about the save
+    // (files kept as NAME.unreadable.png), or nothing.
+    std::string finishSave();
     // Layer files a save of base leaves behind that a later load would
     // wrongly read: detail mask 2 tiles when saving in four-detail mode.
     // Removes them; call after a successful save.

@@ -1,18 +1,11 @@
 #include "texturing/texture_uploader.h"
 
-namespace {
-
-NullTextureUploader g_nullUploader;
-TextureUploader* g_uploader = &g_nullUploader;
-
-} // namespace
-
-void SetTextureUploader(TextureUploader* uploader)
-{
-    g_uploader = uploader ? uploader : &g_nullUploader;
-}
+#include "shared/services.h"
 
 TextureUploader& GetTextureUploader()
 {
-    return *g_uploader;
+    // Stateless: one shared instance serves every run without a GPU.
+    static NullTextureUploader nullUploader;
+    TextureUploader* uploader = ActiveServices().textureUploader;
+    return uploader ? *uploader : nullUploader;
 }

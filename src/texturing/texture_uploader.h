@@ -54,7 +54,6 @@ public:
     void blurTexture(TextureName, int, float) override {}
 };
 
-// Installs the uploader used from now on; nullptr restores the null
-// uploader. The caller keeps ownership and uninstalls before destroying it.
-void SetTextureUploader(TextureUploader* uploader);
+// The texture uploader of the services in use (shared/services.h), or the
+// null uploader when there is none.
 TextureUploader& GetTextureUploader();

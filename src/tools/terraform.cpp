@@ -359,7 +359,6 @@ void Ramp(Heightfield& field, Vec3& a, Vec3& b, float r, float s, float strength
     float py = 0.0f;
     float pz = ux / length;
     FastNormalize(px, py, pz);
-    const float r2 = r * r;
     GridRect rect = clampRect(spanRect(a, b, r + 1.0f), n - 1, 1);
     float* heights = field.heights();
     Vec3* vertices = field.vertices();
@@ -377,7 +376,10 @@ void Ramp(Heightfield& field, Vec3& a, Vec3& b, float r, float s, float strength
             if (!(ax * (b.x - fx) + az * (b.z - fz) > 0.0f)) continue;
             float along = std::sqrt(ax * ax + az * az);
             float target = a.y + (along / length) * dy;
-            float q = s * sd * sd / r2;
+            // |sd| < r, so the ratio stays below 1 even for a radius near
+            // zero, whose square would underflow to a zero divisor.
+            float t = sd / r;
+            float q = s * t * t;
             size_t i = static_cast<size_t>(z) * n + x;
             float h = heights[i];
             store(heights, vertices, i, strength * ((1.0f - q) * target + q * h) + (1.0f - strength) * h);

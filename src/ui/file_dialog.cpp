@@ -18,16 +18,17 @@ namespace {
 
 // Frames can be slow (a large map, a busy machine): the desktop's own
 // timing of the two clicks counts too.
-bool desktopDoubleClick()
+bool desktopDoubleClick(const ModalHost* modal)
 {
-    const MainWindow* window = GetMainWindow();
+    const MainWindow* window = modal ? modal->window : nullptr;
     return window && window->doubleClickedThisFrame() && ImGui::IsMouseClicked(ImGuiMouseButton_Left);
 }
 
 // One open dialog: the browser plus what only the drawing needs.
 class FileDialogView {
 public:
-    FileDialogView(const char* title, FileBrowser& browser) : m_title(title), m_browser(browser)
+    FileDialogView(const ModalHost* modal, const char* title, FileBrowser& browser)
+        : m_modal(modal), m_title(title), m_browser(browser)
     {
         setNameBuffer(browser.name);
         m_selectStem = browser.saving();
@@ -40,7 +41,7 @@ public:
     {
         m_accepted.clear();
         m_opened = false;
-        bool shown = RunModalLoop([&] { return drawFrame(); });
+        bool shown = RunModalLoop(m_modal, [&] { return drawFrame(); });
         path = m_accepted;
         return shown && !m_accepted.empty();
     }
@@ -161,7 +162,8 @@ private:
             if (ImGui::Selectable(label.c_str(), selected,
                                   ImGuiSelectableFlags_SpanAllColumns | ImGuiSelectableFlags_AllowDoubleClick))
                 clicked = i;
-            if (ImGui::IsItemHovered() && (ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left) || desktopDoubleClick()))
+            if (ImGui::IsItemHovered() &&
+                (ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left) || desktopDoubleClick(m_modal)))
                 doubleClicked = i;
             if (selected && m_scrollToSelection) {
                 ImGui::SetScrollHereY(0.5f);
@@ -272,6 +274,7 @@ private:
         return open;
     }
 
+    const ModalHost* m_modal;
     const char* m_title;
     FileBrowser& m_browser;
     char m_name[1024] = {};
@@ -299,25 +302,26 @@ SaveCheck AskWhenFileExists(const std::string& path)
     return {SaveCheck::AskReplace, fileNamePart(path) + " already exists. Replace it?"};
 }
 
-bool ShowOpenFileDialog(const char* title, const FileFilter& filter, const char* startFolder, String& chosen)
+bool ShowOpenFileDialog(const ModalHost* modal, const char* title, const FileFilter& filter, const char* startFolder,
+                        String& chosen)
 {
     FileBrowser browser(filter, startFolder ? startFolder : "", false);
     std::string id = std::string(title) + "###filedialog";
-    FileDialogView view(id.c_str(), browser);
+    FileDialogView view(modal, id.c_str(), browser);
     std::string path;
     if (!view.run(path)) return false;
     chosen = path.c_str();
     return true;
 }
 
-bool ShowSaveFileDialog(const char* title, const FileFilter& filter, const char* startFolder, const char* initialName,
-                        String& chosen, const SaveChecker& check)
+bool ShowSaveFileDialog(const ModalHost* modal, const char* title, const FileFilter& filter, const char* startFolder,
+                        const char* initialName, String& chosen, const SaveChecker& check)
 {
     FileBrowser browser(filter, startFolder ? startFolder : "", true);
     browser.name = initialName ? initialName : "";
     std::string id = std::string(title) + "###filedialog";
     for (;;) {
-        FileDialogView view(id.c_str(), browser);
+        FileDialogView view(modal, id.c_str(), browser);
         std::string path;
         if (!view.run(path)) return false;
         const SaveCheck verdict = check ? check(path) : SaveCheck{};
@@ -334,12 +338,13 @@ bool ShowSaveFileDialog(const char* title, const FileFilter& filter, const char*
     }
 }
 
-bool ShowOpenFileDialog(const FileFilter& filter, const char* startFolder, String& chosen)
+bool ShowOpenFileDialog(const ModalHost* modal, const FileFilter& filter, const char* startFolder, String& chosen)
 {
-    return ShowOpenFileDialog("Open", filter, startFolder, chosen);
+    return ShowOpenFileDialog(modal, "Open", filter, startFolder, chosen);
 }
 
-bool ShowSaveFileDialog(const FileFilter& filter, const char* startFolder, const char* initialName, String& chosen)
+bool ShowSaveFileDialog(const ModalHost* modal, const FileFilter& filter, const char* startFolder,
+                        const char* initialName, String& chosen)
 {
-    return ShowSaveFileDialog("Save As", filter, startFolder, initialName, chosen);
+    return ShowSaveFileDialog(modal, "Save As", filter, startFolder, initialName, chosen);
 }

@@ -14,6 +14,8 @@
 #include "shared/string.h"
 #include "ui/file_browser.h"
 
+struct ModalHost;
+
 struct SaveCheck {
     enum Kind { Accept, AskReplace, Refuse };
     Kind kind = Accept;
@@ -25,11 +27,14 @@ using SaveChecker = std::function<SaveCheck(const std::string& path)>;
 SaveCheck AskWhenFileExists(const std::string& path);
 
 // True with the chosen path, false when cancelled (or when no window can
-// show the dialog).
-bool ShowOpenFileDialog(const char* title, const FileFilter& filter, const char* startFolder, String& chosen);
-bool ShowSaveFileDialog(const char* title, const FileFilter& filter, const char* startFolder, const char* initialName,
-                        String& chosen, const SaveChecker& check = AskWhenFileExists);
+// show the dialog). The dialogs run in the nested loop of modal
+// (modal_loop.h).
+bool ShowOpenFileDialog(const ModalHost* modal, const char* title, const FileFilter& filter, const char* startFolder,
+                        String& chosen);
+bool ShowSaveFileDialog(const ModalHost* modal, const char* title, const FileFilter& filter, const char* startFolder,
+                        const char* initialName, String& chosen, const SaveChecker& check = AskWhenFileExists);
 
 // The dialogs under their plain titles "Open" and "Save As".
-bool ShowOpenFileDialog(const FileFilter& filter, const char* startFolder, String& chosen);
-bool ShowSaveFileDialog(const FileFilter& filter, const char* startFolder, const char* initialName, String& chosen);
+bool ShowOpenFileDialog(const ModalHost* modal, const FileFilter& filter, const char* startFolder, String& chosen);
+bool ShowSaveFileDialog(const ModalHost* modal, const FileFilter& filter, const char* startFolder,
+                        const char* initialName, String& chosen);

@@ -12,8 +12,9 @@
 
 namespace {
 
+// Whether a menu was open in the last frame: the keyboard is released
+// once, when one opens. Only the menu bar reads it.
 bool g_menuWasOpen = false;
-const UndoStack* g_history = nullptr;
 
 void menuItem(const char* text, int id, const char* shortcut = nullptr)
 {
@@ -43,15 +44,15 @@ void runShortcuts()
 }
 
 // Returns whether the popup is open.
-bool undoMenu()
+bool undoMenu(const UndoStack* history)
 {
-    if (!g_history || g_history->count() == 0) {
+    if (!history || history->count() == 0) {
         ImGui::MenuItem("Undo Redo", nullptr, false, false);
         return false;
     }
     if (!ImGui::BeginMenu("Undo Redo")) return false;
     closeOnEscape();
-    for (const UndoStack::MenuItem& item : g_history->menuItems()) {
+    for (const UndoStack::MenuItem& item : history->menuItems()) {
         // The id after "##" keeps entries with equal names apart.
         char label[300];
         std::snprintf(label, sizeof label, "%s##undo%d", item.label, item.identifier);
@@ -63,19 +64,14 @@ bool undoMenu()
 
 } // namespace
 
-void SetUndoMenuSource(const UndoStack* history)
-{
-    g_history = history;
-}
-
-void DrawMainMenuBar(const ExtraMenuItem* extras, int extraCount)
+void DrawMainMenuBar(const UndoStack* history, const ExtraMenuItem* extras, int extraCount)
 {
     runShortcuts();
     if (!ImGui::BeginMainMenuBar()) return;
     bool anyOpen = false;
     for (const MenuDef& menu : MainMenuTable()) {
         if (menu.directId == cmd::UndoRedo) {
-            anyOpen |= undoMenu();
+            anyOpen |= undoMenu(history);
             continue;
         }
         if (menu.directId != 0) {

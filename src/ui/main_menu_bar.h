@@ -12,10 +12,8 @@ struct ExtraMenuItem {
 
 class UndoStack;
 
-// The edit history shown as the "Undo Redo" menu: one item per entry,
-// undone entries checked; greyed while the history is empty.
-void SetUndoMenuSource(const UndoStack* history);
-
 // Call inside a user-interface frame. When the user opens a menu, every
-// key counts as released (the menu takes the keyboard).
-void DrawMainMenuBar(const ExtraMenuItem* extras = nullptr, int extraCount = 0);
+// key counts as released (the menu takes the keyboard). The edit history
+// (when given) is shown as the "Undo Redo" menu: one item per entry,
+// undone entries checked; greyed while the history is empty or absent.
+void DrawMainMenuBar(const UndoStack* history, const ExtraMenuItem* extras = nullptr, int extraCount = 0);

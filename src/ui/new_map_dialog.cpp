@@ -13,7 +13,7 @@ bool combo(const char* label, int& index, const char* const* items, int count)
 
 } // namespace
 
-bool ShowNewMapDialog(int maxTextureSize, int textureUnits, NewMapParameters& params)
+bool ShowNewMapDialog(const ModalHost* modal, int maxTextureSize, int textureUnits, NewMapParameters& params)
 {
     static const char* const kMapSizes[] = {"65x65",     "129x129",   "257x257",  "513x513",
                                             "1025x1025", "2049x2049", "4097x4097"};
@@ -26,7 +26,7 @@ bool ShowNewMapDialog(int maxTextureSize, int textureUnits, NewMapParameters& pa
     NewMapChoices choices(maxTextureSize, textureUnits);
     bool accepted = false;
     bool opened = false;
-    bool shown = RunModalLoop([&] {
+    bool shown = RunModalLoop(modal, [&] {
         const char* title = "New###newmap";
         if (!opened) {
             ImGui::OpenPopup(title);

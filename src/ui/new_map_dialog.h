@@ -6,6 +6,8 @@
 
 #include "terrain/new_map_parameters.h"
 
+struct ModalHost;
+
 class NewMapChoices {
 public:
     static constexpr int kMapSizes = 7;  // 65 .. 4097
@@ -49,4 +51,5 @@ private:
 };
 
 // Shows the dialog; true with the parameters on OK, false on Cancel.
-bool ShowNewMapDialog(int maxTextureSize, int textureUnits, NewMapParameters& params);
+// The dialog runs in the nested loop of modal (modal_loop.h).
+bool ShowNewMapDialog(const ModalHost* modal, int maxTextureSize, int textureUnits, NewMapParameters& params);

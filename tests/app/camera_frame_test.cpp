@@ -15,6 +15,7 @@
 #include "platform/frame_timer.h"
 #include "shared/input_state.h"
 #include "shared/program_folder.h"
+#include "shared/services.h"
 #include "terrain/heightfield.h"
 #include "terrain/new_map_parameters.h"
 
@@ -61,7 +62,9 @@ protected:
 
 TEST_F(CameraFrame, NewMapStartsHomeThenKeysPicksAndMenuMoveTheCamera)
 {
-    EditorApp app;
+    Services services;
+    ServicesScope servicesInUse(services);
+    EditorApp app(services);
     app.createToolController();
     app.bindCommands();
     app.reshape(640, 480);

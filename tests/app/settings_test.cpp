@@ -13,6 +13,7 @@
 #include "app/shell.h"
 #include "camera/camera.h"
 #include "shared/program_folder.h"
+#include "shared/services.h"
 #include "tools/tool_controller.h"
 
 namespace fs = std::filesystem;
@@ -38,9 +39,8 @@ class SettingsFile : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_folder = fs::temp_directory_path() /
-                   ("glebora_settings_" + std::to_string(::getpid()) + "_" +
-                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        m_folder = fs::temp_directory_path() / ("glebora_settings_" + std::to_string(::getpid()) + "_" +
+                                                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(m_folder);
         fs::create_directories(m_folder);
         m_previousFolder = ProgramFolder().c_str();
@@ -58,7 +58,7 @@ protected:
     std::unique_ptr<EditorApp> start(const std::string* iniText = nullptr)
     {
         if (iniText) writeText(m_folder / "Glebora.ini", *iniText);
-        auto app = std::make_unique<EditorApp>();
+        auto app = std::make_unique<EditorApp>(m_services);
         app->createToolController();
         app->loadSettings("Glebora.ini");
         return app;
@@ -68,6 +68,8 @@ protected:
 
     fs::path m_folder;
     std::string m_previousFolder;
+    Services m_services;
+    ServicesScope m_servicesInUse{m_services};
 };
 
 TEST_F(SettingsFile, MissingFileGivesDefaultsAndShowsKeyControls)
@@ -87,7 +89,7 @@ TEST_F(SettingsFile, MissingFileGivesDefaultsAndShowsKeyControls)
 
 TEST_F(SettingsFile, DefaultsAreWrittenExactlyInRegistrationOrder)
 {
-    start().reset();  // the destructor saves
+    start().reset(); // the destructor saves
     EXPECT_EQ(written(), readText(fs::path(GLEBORA_TEST_DATA) / "settings" / "default_glebora.ini"));
 }
 
@@ -130,7 +132,8 @@ TEST_F(SettingsFile, MovementKeysSurviveEveryKeyCode)
         auto app = start();
         Camera& cam = app->camera();
         uint8_t* keys[6] = {&cam.keyForward, &cam.keyBack, &cam.keyLeft, &cam.keyRight, &cam.keyUp, &cam.keyDown};
-        for (int i = 0; i < 6; ++i) *keys[i] = codes[i];
+        for (int i = 0; i < 6; ++i)
+            *keys[i] = codes[i];
     }
     EXPECT_NE(written().find("key-Forward 09\nkey-Backward 32\nkey-Left 96\nkey-Right 186\nkey-Up 255\n"
                              "key-Down 69\n"),
@@ -139,17 +142,18 @@ TEST_F(SettingsFile, MovementKeysSurviveEveryKeyCode)
     auto again = start();
     Camera& cam = again->camera();
     const uint8_t read[6] = {cam.keyForward, cam.keyBack, cam.keyLeft, cam.keyRight, cam.keyUp, cam.keyDown};
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(read[i], codes[i]) << i;
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(read[i], codes[i]) << i;
 
     std::string text = "key-Forward w\nkey-Backward 00\nkey-Left 300\nkey-Right Q\nkey-Up -4\nkey-Down 7\n";
     auto legacy = start(&text);
     Camera& old = legacy->camera();
     EXPECT_EQ(old.keyForward, 'W');
-    EXPECT_EQ(old.keyBack, 'D');  // no key has code 0 or 300: the defaults stay
+    EXPECT_EQ(old.keyBack, 'D'); // no key has code 0 or 300: the defaults stay
     EXPECT_EQ(old.keyLeft, 'S');
     EXPECT_EQ(old.keyRight, 'Q');
     EXPECT_EQ(old.keyUp, 'A');
-    EXPECT_EQ(old.keyDown, '7');  // one character is the key of that character
+    EXPECT_EQ(old.keyDown, '7'); // one character is the key of that character
 }
 
 // The window keeps its size from run to run: what is written is read back
@@ -158,7 +162,8 @@ TEST_F(SettingsFile, WindowRectangleIsStable)
 {
     std::string text = "windowDimensions 100 120 900 720\n";
     start(&text).reset();
-    for (int run = 0; run < 3; ++run) start().reset();
+    for (int run = 0; run < 3; ++run)
+        start().reset();
     EXPECT_NE(written().find("windowDimensions 100 120 900 720\n"), std::string::npos);
     EXPECT_EQ(Shell().viewWidth, 800);
     EXPECT_EQ(Shell().viewHeight, 600);
@@ -168,7 +173,7 @@ TEST_F(SettingsFile, FullscreenIsAlwaysWrittenAsZero)
 {
     std::string text = "fullscreen 1\n";
     auto app = start(&text);
-    EXPECT_TRUE(Shell().fullscreen);  // read as written; the entry resets it before the window exists
+    EXPECT_TRUE(Shell().fullscreen); // read as written; the entry resets it before the window exists
     Shell().fullscreen = false;
     app.reset();
     EXPECT_NE(written().find("fullscreen 0\n"), std::string::npos);
@@ -227,7 +232,7 @@ TEST_F(SettingsFile, HostileFilesLeaveDefaults)
 
 TEST_F(SettingsFile, UnwritableFolderWritesNothing)
 {
-    fs::create_directories(m_folder / "Glebora.ini");  // a folder where the file should be
+    fs::create_directories(m_folder / "Glebora.ini"); // a folder where the file should be
     auto app = start();
     EXPECT_FALSE(app->saveSettings("Glebora.ini"));
     EXPECT_TRUE(fs::is_directory(m_folder / "Glebora.ini"));
@@ -246,17 +251,17 @@ TEST(WindowRect, UsableRectangles)
     const std::vector<ScreenRect> none;
     const Case cases[] = {
         {{0, 0, 640, 480}, &oneScreen, true},
-        {{10, 20, 11, 21}, &oneScreen, true},          // tiny but on screen
-        {{-5, 0, 640, 480}, &oneScreen, false},        // negative left
-        {{0, -1, 640, 480}, &oneScreen, false},        // negative top
-        {{100, 100, 100, 300}, &oneScreen, false},     // no width
-        {{100, 100, 50, 300}, &oneScreen, false},      // negative width
+        {{10, 20, 11, 21}, &oneScreen, true},      // tiny but on screen
+        {{-5, 0, 640, 480}, &oneScreen, false},    // negative left
+        {{0, -1, 640, 480}, &oneScreen, false},    // negative top
+        {{100, 100, 100, 300}, &oneScreen, false}, // no width
+        {{100, 100, 50, 300}, &oneScreen, false},  // negative width
         {{0, 0, 0, 0}, &oneScreen, false},
-        {{3000, 100, 3600, 500}, &oneScreen, false},   // off every screen
-        {{3000, 100, 3600, 500}, &twoScreens, true},   // on the second screen
-        {{1590, 990, 2000, 1200}, &oneScreen, false},  // 10 x 10 pixels showing
+        {{3000, 100, 3600, 500}, &oneScreen, false},  // off every screen
+        {{3000, 100, 3600, 500}, &twoScreens, true},  // on the second screen
+        {{1590, 990, 2000, 1200}, &oneScreen, false}, // 10 x 10 pixels showing
         {{1500, 900, 2000, 1200}, &oneScreen, true},
-        {{0, 0, 20000, 480}, &oneScreen, false},       // absurd size
+        {{0, 0, 20000, 480}, &oneScreen, false},        // absurd size
         {{2147483000, 0, 2147483647, 10}, &none, true}, // screens unknown: size rules only
         {{0, 0, 2147483647, 2147483647}, &none, false},
     };
@@ -305,4 +310,4 @@ TEST(MapSetting, RelativeInsideTheProgramFolderOnly)
     EXPECT_STREQ(MapPathForSettings("C:\\glebora\\\\  Maps\\", "a.map", "C:\\glebora\\").c_str(), "Maps\\a.map");
 }
 
-}  // namespace
+} // namespace

@@ -5,6 +5,7 @@
 
 #include "image/image.h"
 #include "shared/message_box.h"
+#include "shared/services.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -19,7 +20,7 @@ public:
 inline int Run(const uint8_t* data, size_t size, const char* fileName)
 {
     static Silent silent;
-    SetMessagePresenter(&silent);
+    static ServiceOverride quiet(&Services::messages, &silent);
     Image image;
     // Odd sizes keep 16-bit samples, so both PNG paths are exercised.
     image.Force8BitDepth(size % 2 == 0);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "shared/message_box.h"
+#include "shared/services.h"
 
 #include <gtest/gtest.h>
 
@@ -51,8 +52,6 @@ inline bool FileExists(const std::string& path)
 // Records every message box shown while it is alive.
 class MessageRecorder : public MessagePresenter {
 public:
-    MessageRecorder() { SetMessagePresenter(this); }
-    ~MessageRecorder() override { SetMessagePresenter(nullptr); }
     MessageAnswer present(const char* caption, const char* text, MessageIcon, MessageButtons) override
     {
         captions.emplace_back(caption ? caption : "");
@@ -62,6 +61,9 @@ public:
     std::string last() const { return texts.empty() ? std::string() : texts.back(); }
     std::vector<std::string> captions;
     std::vector<std::string> texts;
+
+private:
+    ServiceOverride m_inUse{&Services::messages, this};
 };
 
 // The formulas of the fixture pictures (see tests/data/images/make_fixtures.sh).

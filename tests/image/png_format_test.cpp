@@ -2,6 +2,7 @@
 
 #include "image_test_util.h"
 #include "shared/progress_bar.h"
+#include "shared/services.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -92,7 +93,7 @@ public:
 TEST(PngFormat, ArmedProgressIsSpreadOverTheRowsAndConsumed)
 {
     FakeDisplay display;
-    SetProgressDisplay(&display);
+    ServiceOverride progress(&Services::progress, &display);
     ProgressBar_Create();
     std::string path = TempPath("progress.png");
     Image image(Pattern(3, 100, 1), 3, 100, 1, path.c_str());
@@ -114,7 +115,6 @@ TEST(PngFormat, ArmedProgressIsSpreadOverTheRowsAndConsumed)
     EXPECT_EQ(Image::m_progressAmount, 0.0f);
     EXPECT_NEAR(ProgressBar_Value(), 35.0f, 1e-3);
     ProgressBar_Destroy();
-    SetProgressDisplay(nullptr);
     std::remove(path.c_str());
 }
 
@@ -182,6 +182,37 @@ TEST(PngFormat, CorruptFilesFailCleanly)
         }
     }
     EXPECT_EQ(giantMessage, "Incorrect PNG: bad.png: the file ends early");
+}
+
+// Headers and chunks that claim more than any use of a picture needs are
+// refused from the header alone, before anything is allocated or decoded.
+TEST(PngFormat, ChunkAndSizeBombsAreRefusedFromTheirHeaders)
+{
+    const std::vector<unsigned char> good = ValidPng();
+    std::vector<unsigned char> wide = good;
+    PutBe32(wide, 16, 23000);
+    PutBe32(wide, 20, 23000);
+    PutBe32(wide, 29, uint32_t(crc32(0, wide.data() + 12, 17)));
+    // A text chunk after the header that claims almost 2 GB.
+    std::vector<unsigned char> text(good.begin(), good.begin() + 33);
+    const unsigned char chunk[] = {0x7f, 0xff, 0xff, 0xf0, 't', 'E', 'X', 't', 'k', 'e', 'y', 0, 'v'};
+    text.insert(text.end(), chunk, chunk + sizeof chunk);
+    struct Case {
+        const char* what;
+        std::vector<unsigned char> bytes;
+        const char* message;
+    } cases[] = {
+        {"23000 x 23000", wide, "Incorrect PNG: bad.png: Invalid IHDR data"},
+        {"2 GB text chunk", text, "Incorrect PNG: bad.png: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MessageRecorder messages;
+        Image image;
+        EXPECT_FALSE(image.LoadFromMemory(c.bytes.data(), c.bytes.size(), "bad.png"));
+        ASSERT_EQ(messages.texts.size(), 1u);
+        EXPECT_EQ(messages.texts[0].rfind(c.message, 0), 0u) << messages.texts[0];
+    }
 }
 
 TEST(PngFormat, WriterRefusesLayoutsItCannotDescribe)

@@ -5,11 +5,12 @@
 #include <vector>
 
 #include "map/map_document.h"
+#include "shared/services.h"
 
 TEST(HostTintspread, LeavesTheBufferAloneWithoutAMapOrWithABadSize)
 {
     std::vector<unsigned char> pixels(3 * 8 * 8, 42);
-    SetCurrentMapDocument(nullptr);
+    ServiceOverride noMap(&Services::openMap, nullptr);
     GetTintspread(pixels.data(), 8, true, true, true);
     GetTintspread(nullptr, 8, true, true, true);
     GetTintspread(pixels.data(), -1, true, true, true);

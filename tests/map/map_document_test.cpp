@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -26,12 +27,16 @@ std::string readFile(const fs::path& path)
     return text.str();
 }
 
-void writeFile(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+void writeFile(const fs::path& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
 
 std::set<std::string> filesIn(const fs::path& folder)
 {
     std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
     return names;
 }
 
@@ -70,7 +75,7 @@ protected:
     WaterSettings water;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(MapDocumentTest, NewMapTextMatchesGolden)
 {
@@ -91,7 +96,10 @@ TEST_F(MapDocumentTest, SaveLoadRoundTripForEveryTiling)
         std::vector<std::string> expectedFiles;
     } cases[] = {
         {0, 4, false, {"m.map", "m.png", "m_c.png", "m_d.png", "m_l.png"}},
-        {1, 8, false, {"m.map", "m.png", "m_c0.png", "m_c3.png", "m_d0.png", "m_d3.png", "m_dd0.png", "m_dd3.png", "m_l3.png"}},
+        {1,
+         8,
+         false,
+         {"m.map", "m.png", "m_c0.png", "m_c3.png", "m_d0.png", "m_d3.png", "m_dd0.png", "m_dd3.png", "m_l3.png"}},
         {2, 4, true, {"m.map", "m.png", "m_c15.png", "m_d15.png", "m_l15.png"}},
     };
     for (const Case& c : cases) {
@@ -106,11 +114,12 @@ TEST_F(MapDocumentTest, SaveLoadRoundTripForEveryTiling)
             Heightfield& h = document.heightfield();
             h.setHeight(3, 5, 40.0f);
             h.setHeight(64, 64, 65.0f);
-            h.setHeight(0, 0, -10.0f);  // below zero must clamp, never wrap into a spike
+            h.setHeight(0, 0, -10.0f); // below zero must clamp, never wrap into a spike
             ASSERT_TRUE(document.Save(mapPath("m.map").c_str()));
         }
         std::set<std::string> files = filesIn(root / "maps");
-        for (const std::string& expected : c.expectedFiles) EXPECT_TRUE(files.count(expected)) << expected;
+        for (const std::string& expected : c.expectedFiles)
+            EXPECT_TRUE(files.count(expected)) << expected;
         if (c.details == 4) {
             EXPECT_FALSE(files.count("m_dd.png") || files.count("m_dd0.png"));
         }
@@ -122,7 +131,8 @@ TEST_F(MapDocumentTest, SaveLoadRoundTripForEveryTiling)
         EXPECT_EQ(h.size(), 65);
         EXPECT_EQ(h.divisions, c.divisions);
         // trunc(h * 65536 / scale) read back as value * scale / 65535.
-        EXPECT_FLOAT_EQ(h.height(3, 5), static_cast<float>(static_cast<int>(40.0f / (65.0f / 65536.0f))) * 65.0f / 65535.0f);
+        EXPECT_FLOAT_EQ(h.height(3, 5),
+                        static_cast<float>(static_cast<int>(40.0f / (65.0f / 65536.0f))) * 65.0f / 65535.0f);
         EXPECT_FLOAT_EQ(h.height(64, 64), 65.0f);
         EXPECT_FLOAT_EQ(h.height(0, 0), 0.0f);
         EXPECT_EQ(loaded.layers().detailCount, c.details);
@@ -236,7 +246,8 @@ TEST_F(MapDocumentTest, FailedSaveKeepsThePreviousMapByteIdentical)
     ASSERT_TRUE(document.NewMap(smallParams()));
     ASSERT_TRUE(document.Save(mapPath("keep.map").c_str()));
     std::map<std::string, std::string> before;
-    for (const std::string& name : filesIn(root / "maps")) before[name] = readFile(root / "maps" / name);
+    for (const std::string& name : filesIn(root / "maps"))
+        before[name] = readFile(root / "maps" / name);
 
     // A folder where the colour map should go makes that picture unwritable.
     fs::remove(mapPath("keep_c.png"));
@@ -246,8 +257,10 @@ TEST_F(MapDocumentTest, FailedSaveKeepsThePreviousMapByteIdentical)
     String error;
     EXPECT_FALSE(document.Save(mapPath("keep.map").c_str(), &error));
     EXPECT_NE(std::string(error.c_str()).find("keep_c.png"), std::string::npos) << error.c_str();
-    for (const auto& [name, bytes] : before) EXPECT_EQ(readFile(root / "maps" / name), bytes) << name;
-    for (const std::string& name : filesIn(root / "maps")) EXPECT_EQ(name.find(".saving-"), std::string::npos) << name;
+    for (const auto& [name, bytes] : before)
+        EXPECT_EQ(readFile(root / "maps" / name), bytes) << name;
+    for (const std::string& name : filesIn(root / "maps"))
+        EXPECT_EQ(name.find(".saving-"), std::string::npos) << name;
 }
 
 TEST_F(MapDocumentTest, ObjectEntriesAreFramedPerObject)
@@ -334,4 +347,50 @@ TEST_F(MapDocumentTest, ObjWritesEveryVertexAndTwoFacesPerCell)
     EXPECT_EQ(vertices, 9u);
     EXPECT_EQ(faces, 8u);
     EXPECT_NE(text.find("f 1 4 2\nf 2 4 5\n"), std::string::npos);
+}
+
+// Each float key given as nan or inf comes back as the value it had before
+// the file was read, with a message naming it; the shadow distance is held
+// to the map's diagonal. Under the sanitizer build the load and the saves
+// also prove that heights of 1e30 and a height scale of 1e-45 neither
+// overflow an int conversion nor divide by zero.
+TEST_F(MapDocumentTest, FloatExtremesInMapFilesAreReplacedOrBounded)
+{
+    {
+        MapDocument document(lightAndFog, &water);
+        ASSERT_TRUE(document.NewMap(smallParams()));
+        ASSERT_TRUE(document.Save(mapPath("f.map").c_str()));
+    }
+    const std::string original = readFile(mapPath("f.map"));
+    struct Case {
+        const char* line;
+        const char* message;
+    } cases[] = {
+        {"fogNear nan", "fogNear must be a finite number"},
+        {"waterHeight inf", "waterHeight must be a finite number"},
+        {"lightDirection 0 -inf 1", "lightDirection must be a finite number"},
+        {"shadowDist 1e30", "shadowDist 1e+30 is longer than the map's diagonal; using 90.5"},
+        {"shadowDist nan", "shadowDist must be a finite number"},
+        {"mapHeight 1e30", ""},
+        {"mapHeight 1e-45", ""},
+    };
+    for (const Case& c : cases) {
+        writeFile(mapPath("f.map"), original + c.line + "\n");
+        LightAndFog light;
+        WaterSettings waterSettings;
+        MapDocument document(light, &waterSettings);
+        String messages;
+        ASSERT_TRUE(document.Load(mapPath("f.map").c_str(), &messages)) << c.line;
+        EXPECT_NE(std::string(messages.c_str()).find(c.message), std::string::npos)
+            << c.line << ": " << messages.c_str();
+        for (float value : {light.fogStart, light.fogEnd, waterSettings.height, light.lightDirection[1],
+                            document.layers().lightmap.shadowDist})
+            EXPECT_TRUE(std::isfinite(value)) << c.line;
+        EXPECT_LE(document.layers().lightmap.shadowDist, 64.0f * 1.4143f) << c.line;
+        Heightfield& field = document.heightfield();
+        field.heights()[0] = 3.4e38f;
+        field.heights()[1] = -3.4e38f;
+        field.UpdateRegion(0, 0, 1, 1);
+        ASSERT_TRUE(document.Save(mapPath("g.map").c_str())) << c.line;
+    }
 }

@@ -66,7 +66,7 @@ TEST(SceneObject, SetAnglesBuildsTheRotation)
     EXPECT_NEAR(object.matrix[2], 1.0f, 1e-6f);
     EXPECT_NEAR(object.matrix[8], -1.0f, 1e-6f);
     EXPECT_NEAR(object.matrix[0], 0.0f, 1e-6f);
-    EXPECT_FLOAT_EQ(object.matrix[12], 1.0f);  // the translation stays
+    EXPECT_FLOAT_EQ(object.matrix[12], 1.0f); // the translation stays
     EXPECT_FLOAT_EQ(object.matrix[14], 3.0f);
 }
 
@@ -80,7 +80,8 @@ TEST(SceneObject, WrittenAnglesReadBackToTheSameRotation)
         original.ExtractAngles(stored);
         SceneObject copy;
         copy.SetAngles(stored[0], stored[1], stored[2]);
-        for (int i = 0; i < 11; ++i) EXPECT_NEAR(copy.matrix[i], original.matrix[i], 2e-5f) << i;
+        for (int i = 0; i < 11; ++i)
+            EXPECT_NEAR(copy.matrix[i], original.matrix[i], 2e-5f) << i;
     }
 }
 
@@ -125,27 +126,27 @@ TEST(SceneObject, ClonesTakeNewIdsAndAreIndependent)
 TEST(ObjectGrid, FilesObjectsByCellAndMovesThem)
 {
     ObjectGrid grid(16);
-    SetCurrentObjectGrid(&grid);
     SceneObject a;
     SceneObject b;
     a.SetPosition(3.5f, 0, 2.2f);
     b.SetPosition(3.9f, 0, 2.9f);
+    grid.file(a);
+    grid.file(b);
     int cell = 2 * 16 + 3;
     EXPECT_EQ(a.cell(), cell);
     EXPECT_EQ(grid.objectsIn(cell).size(), 2u);
-    a.SetPosition(3.1f, 5, 2.1f);  // same cell: no list changes
+    a.SetPosition(3.1f, 5, 2.1f); // same cell: no list changes
     EXPECT_EQ(grid.objectsIn(cell).front(), &b);
-    a.SetPosition(4.0f, 0, 2.0f);  // across the boundary
+    a.SetPosition(4.0f, 0, 2.0f); // across the boundary
     EXPECT_EQ(grid.objectsIn(cell).size(), 1u);
     EXPECT_EQ(grid.objectsIn(cell + 1).size(), 1u);
-    SetCurrentObjectGrid(nullptr);
 }
 
 TEST(ObjectGrid, PositionsOutsideTheMapStayInTheGrid)
 {
     ObjectGrid grid(8);
-    SetCurrentObjectGrid(&grid);
     SceneObject object;
+    grid.file(object);
     const float positions[][2] = {{-5, -5}, {8, 8}, {1e9f, 3}, {NAN, 2}, {7.999f, -0.5f}};
     for (const auto& p : positions) {
         object.SetPosition(p[0], 0, p[1]);
@@ -154,18 +155,17 @@ TEST(ObjectGrid, PositionsOutsideTheMapStayInTheGrid)
     }
     object.SetPosition(-5, 0, -5);
     EXPECT_EQ(object.cell(), 0);
-    object.SetPosition(8, 0, 8);  // the far edge
+    object.SetPosition(8, 0, 8); // the far edge
     EXPECT_EQ(object.cell(), 63);
-    SetCurrentObjectGrid(nullptr);
 }
 
 TEST(ObjectGrid, SpecialObjectsAreListedOnceAndForgottenWithTheObject)
 {
     auto grid = std::make_unique<ObjectGrid>(4);
-    SetCurrentObjectGrid(grid.get());
     auto special = std::make_unique<SceneObject>();
     special->flags = SceneObject::kSpecialFlag;
     special->SetPosition(0.5f, 0, 0.5f);
+    grid->file(*special);
     special->SetPosition(2.5f, 0, 2.5f);
     EXPECT_EQ(grid->specialObjects().size(), 1u);
     special.reset();
@@ -174,19 +174,19 @@ TEST(ObjectGrid, SpecialObjectsAreListedOnceAndForgottenWithTheObject)
     // A grid that goes first leaves its objects unfiled, not dangling.
     SceneObject survivor;
     survivor.SetPosition(1, 0, 1);
+    grid->file(survivor);
     grid.reset();
     EXPECT_EQ(survivor.grid(), nullptr);
-    survivor.SetPosition(2, 0, 2);  // no grid now: just moves
+    survivor.SetPosition(2, 0, 2); // no grid now: just moves
     EXPECT_FLOAT_EQ(survivor.position[0], 2.0f);
 }
 
 TEST(SceneObject, MovesWithoutAMap)
 {
-    SetCurrentObjectGrid(nullptr);
     SceneObject object;
     object.SetPosition(-5, 0, -5);
     EXPECT_EQ(object.grid(), nullptr);
     EXPECT_FLOAT_EQ(object.matrix[12], -5.0f);
 }
 
-}  // namespace
+} // namespace

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -18,20 +20,29 @@ std::string readFile(const fs::path& path)
     return text.str();
 }
 
-void writeFile(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+void writeFile(const fs::path& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
 
 struct TempFolder {
-    TempFolder() : path(fs::temp_directory_path() / ("glebora-tx-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name()))
+    TempFolder()
+        : path(fs::temp_directory_path() /
+               ("glebora-tx-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name()))
     {
         fs::remove_all(path);
         fs::create_directories(path);
     }
     ~TempFolder() { fs::remove_all(path); }
-    size_t fileCount() const { return static_cast<size_t>(std::distance(fs::directory_iterator(path), fs::directory_iterator())); }
+    size_t fileCount() const
+    {
+        return static_cast<size_t>(std::distance(fs::directory_iterator(path), fs::directory_iterator()));
+    }
     fs::path path;
 };
 
-}  // namespace
+} // namespace
 
 TEST(FileTransaction, CommitReplacesEveryFile)
 {
@@ -53,7 +64,7 @@ TEST(FileTransaction, AnyFailureKeepsOldFilesAndLeavesNoTemporaries)
     TempFolder dir;
     writeFile(dir.path / "a.map", "old map");
     writeFile(dir.path / "a.png", "old png");
-    fs::create_directories(dir.path / "a_c.png");  // a folder where a picture should go
+    fs::create_directories(dir.path / "a_c.png"); // a folder where a picture should go
 
     struct Case {
         const char* name;
@@ -106,4 +117,92 @@ TEST(FileTransaction, TemporaryNamesKeepFolderAndExtension)
     EXPECT_NE(staged, "/maps/island.v2_c3.png");
     EXPECT_EQ(tx.stage("/maps/island.v2_c3.png"), staged.string());
     tx.rollback();
+}
+
+TEST(FileTransaction, CommitRecordIsRolledForward)
+{
+    TempFolder dir;
+    const std::string journal = (dir.path / "a.map.commit").string();
+    writeFile(dir.path / "a.map", "old map");
+    writeFile(dir.path / "a.png", "old png");
+    struct Case {
+        const char* name;
+        const char* record; // with @ for the folder
+        const char* expectMap;
+        const char* expectPng;
+    } cases[] = {
+        // The process died after renaming the picture but before the map.
+        {"half renamed", "glebora commit record\n@/a.t.png\t@/a.png\n@/a.t.map\t@/a.map\nend\n", "new map", "new png"},
+        // A record without its end line was never committed: rolled back.
+        {"incomplete", "glebora commit record\n@/a.t.png\t@/a.png\n@/a.t.map\t@/a.map\n", "old map", "old png"},
+    };
+    for (const Case& c : cases) {
+        writeFile(dir.path / "a.map", "old map");
+        writeFile(dir.path / "a.png", "new png");
+        if (std::string(c.name) == "incomplete") writeFile(dir.path / "a.png", "old png");
+        writeFile(dir.path / "a.t.map", "new map");
+        std::string record = c.record;
+        for (size_t at = record.find('@'); at != std::string::npos; at = record.find('@'))
+            record.replace(at, 1, dir.path.string());
+        writeFile(journal, record);
+        std::string message;
+        EXPECT_TRUE(RecoverInterruptedCommit(journal, &message)) << c.name << message;
+        EXPECT_EQ(readFile(dir.path / "a.map"), c.expectMap) << c.name;
+        EXPECT_EQ(readFile(dir.path / "a.png"), c.expectPng) << c.name;
+        EXPECT_EQ(dir.fileCount(), 2u) << c.name;
+    }
+    EXPECT_TRUE(RecoverInterruptedCommit(journal)); // no record: nothing to do
+}
+
+TEST(FileTransaction, OnlyTemporariesOfEndedProcessesAreRemoved)
+{
+    TempFolder dir;
+    pid_t child = fork();
+    if (child == 0) _exit(0);
+    waitpid(child, nullptr, 0);
+    const std::string dead = std::to_string(child);
+    const std::string alive = std::to_string(getpid());
+    const char* removed[] = {"m.saving-@.png", "m.saving-@.map", "m_c3.saving-@.png", "m.map.commit.saving-@"};
+    const char* kept[] = {"m.saving-#.png", "m12.saving-@.png", "other.saving-@.png",
+                          "m_c.png",        "m.saving-@x.png",  "n.saving-@.png"};
+    auto name = [&](std::string text) {
+        size_t at = text.find('@');
+        if (at != std::string::npos) text.replace(at, 1, dead);
+        at = text.find('#');
+        if (at != std::string::npos) text.replace(at, 1, alive);
+        return text;
+    };
+    for (const char* file : removed)
+        writeFile(dir.path / name(file), "x");
+    for (const char* file : kept)
+        writeFile(dir.path / name(file), "x");
+    // A temporary another map's unfinished record still needs stays too.
+    writeFile(dir.path / "n.map.commit", "glebora commit record\n" + (dir.path / name("n.saving-@.png")).string() +
+                                             "\t" + (dir.path / "n.png").string() + "\nend\n");
+    const std::vector<TemporaryStem> stems = {{"m", false}, {"m_c", true}, {"m.map.commit", false}, {"n", false}};
+    EXPECT_EQ(RemoveAbandonedTemporaries(dir.path.string(), stems), 4);
+    for (const char* file : removed)
+        EXPECT_FALSE(fs::exists(dir.path / name(file))) << file;
+    for (const char* file : kept)
+        EXPECT_TRUE(fs::exists(dir.path / name(file))) << file;
+}
+
+TEST(FileTransaction, ReplacedFileKeepsItsPermissionsAndFailuresKeepTheReason)
+{
+    TempFolder dir;
+    const fs::path target = dir.path / "a.map";
+    writeFile(target, "old");
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    {
+        FileTransaction tx;
+        writeFile(tx.stage(target.string()), "new");
+        ASSERT_TRUE(tx.commit());
+    }
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    FileTransaction tx;
+    tx.stage(target.string());
+    tx.fail(target.string(), ENOSPC);
+    EXPECT_FALSE(tx.commit());
+    EXPECT_EQ(tx.failedReason(), "No space left on device");
 }

@@ -1,6 +1,7 @@
 #include "props/property_table.h"
 
 #include "props/material.h"
+#include "shared/services.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +26,8 @@ struct MemoryFile {
         std::rewind(file);
         std::string text;
         int c;
-        while ((c = std::fgetc(file)) != EOF) text += static_cast<char>(c);
+        while ((c = std::fgetc(file)) != EOF)
+            text += static_cast<char>(c);
         return text;
     }
     FILE* file;
@@ -73,7 +75,7 @@ void readText(const PropertyTable& table, const std::string& text)
     table.readAll(in.file);
 }
 
-}  // namespace
+} // namespace
 
 TEST(Tokenizer, Lines)
 {
@@ -103,7 +105,8 @@ TEST(Tokenizer, Lines)
         if (!c.carries) continue;
         EXPECT_EQ(record.key, c.key) << c.line;
         ASSERT_EQ(record.tokenCount, static_cast<int>(c.tokens.size())) << c.line;
-        for (size_t i = 0; i < c.tokens.size(); ++i) EXPECT_EQ(record.tokens[i], c.tokens[i]) << c.line;
+        for (size_t i = 0; i < c.tokens.size(); ++i)
+            EXPECT_EQ(record.tokens[i], c.tokens[i]) << c.line;
     }
 }
 
@@ -253,17 +256,23 @@ TEST(PropertyTable, MaterialWithoutQuotedNameKeepsTexture)
 
 TEST(PropertyTable, MaterialTextureGoesThroughTheLoader)
 {
-    static std::string requested;
-    SetMaterialTextureLoader([](const char* name) -> GlTexture* {
-        requested = name;
-        return nullptr;
-    });
+    struct Recorder : MaterialTextureSource {
+        GlTexture* loadMaterialTexture(const char* name) override
+        {
+            requested = name;
+            return nullptr;
+        }
+        GlTexture* loadResolvedTexture(const char*) override { return nullptr; }
+        std::string requested;
+    } source;
     Material material;
     PropertyTable table;
     table.registerEntry("background", PropertyKind::MaterialKind, &material);
-    readText(table, "background 4294967295 \"[HOME]Data/sky.png\"\n");
-    SetMaterialTextureLoader(nullptr);
-    EXPECT_EQ(requested, "[HOME]Data/sky.png");
+    {
+        ServiceOverride textures(&Services::materialTextures, &source);
+        readText(table, "background 4294967295 \"[HOME]Data/sky.png\"\n");
+    }
+    EXPECT_EQ(source.requested, "[HOME]Data/sky.png");
     EXPECT_EQ(material.textureName, "[HOME]Data/sky.png");
     EXPECT_EQ(material.texture, nullptr);
 }
@@ -274,13 +283,11 @@ TEST(PackedColour, ClampsAndTruncates)
         float rgba[4];
         uint32_t packed;
     } cases[] = {
-        {{1, 1, 1, 1}, 4294967295u},
-        {{0.3f, 0.3f, 0.3f, 1}, 0xFF4C4C4Cu},
-        {{1.2f, 0, 0, 0}, 0x00FF0000u},
-        {{-1, 0.5f, 0, 1}, 0xFF007F00u},
-        {{0, 0, 0, 128.0f / 255.0f}, 0x80000000u},
+        {{1, 1, 1, 1}, 4294967295u},     {{0.3f, 0.3f, 0.3f, 1}, 0xFF4C4C4Cu},      {{1.2f, 0, 0, 0}, 0x00FF0000u},
+        {{-1, 0.5f, 0, 1}, 0xFF007F00u}, {{0, 0, 0, 128.0f / 255.0f}, 0x80000000u},
     };
-    for (const Case& c : cases) EXPECT_EQ(PackColour(c.rgba), c.packed);
+    for (const Case& c : cases)
+        EXPECT_EQ(PackColour(c.rgba), c.packed);
     float rgba[4];
     UnpackColour(0xFF4C4C4Cu, rgba);
     EXPECT_EQ(PackColour(rgba), 0xFF4C4C4Cu);
@@ -313,7 +320,8 @@ TEST(PropertyTable, BinaryGarbageChangesNothingRegistered)
     PropertyTable table;
     table.registerEntry("value", PropertyKind::Int, &value);
     std::string garbage;
-    for (int i = 0; i < 4096; ++i) garbage += static_cast<char>((i * 7919) & 0xFF);
+    for (int i = 0; i < 4096; ++i)
+        garbage += static_cast<char>((i * 7919) & 0xFF);
     readText(table, garbage);
     readText(table, std::string("value\0 9\n", 9));
     EXPECT_EQ(value, 4);

@@ -15,10 +15,11 @@
 #include "image/image.h"
 #include "props/material.h"
 #include "render/gl/arb_program.h"
-#include "render/gl/gl_texture.h"
 #include "render/gl/gl_entry_points.h"
+#include "render/gl/gl_texture.h"
 #include "render/gl/render_target.h"
 #include "render/gl/resource_cache.h"
+#include "shared/services.h"
 
 namespace fs = std::filesystem;
 
@@ -115,7 +116,7 @@ TEST_F(GlContextTest, RenderTargetRendersAndReadsBack)
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glColor3f(0, 1, 0);
-    glBegin(GL_QUADS);  // the left half green
+    glBegin(GL_QUADS); // the left half green
     glVertex2f(0, 0);
     glVertex2f(16, 0);
     glVertex2f(16, 16);
@@ -158,7 +159,7 @@ TEST_F(GlContextTest, ProgramsLoadOrReportWhereTheyFail)
     unsigned int name = program.name();
     EXPECT_NE(name, 0u);
     EXPECT_TRUE(program.LoadFragment(valid));
-    EXPECT_EQ(program.name(), name);  // loading again reuses the name
+    EXPECT_EQ(program.name(), name); // loading again reuses the name
     program.Bind();
     EXPECT_TRUE(glIsEnabled(GL_FRAGMENT_PROGRAM_ARB));
     program.Unbind();
@@ -167,9 +168,9 @@ TEST_F(GlContextTest, ProgramsLoadOrReportWhereTheyFail)
     ArbProgram broken;
     const char* invalid = "!!ARBfp1.0\nMOV result.color, nonsense;\nEND\n";
     EXPECT_FALSE(broken.LoadFragment(invalid));
-    EXPECT_GT(broken.errorPosition(), 10);  // inside the second line
+    EXPECT_GT(broken.errorPosition(), 10); // inside the second line
     EXPECT_LT(broken.errorPosition(), static_cast<int>(std::strlen(invalid)));
-    EXPECT_NE(broken.name(), 0u);  // kept for the next attempt
+    EXPECT_NE(broken.name(), 0u); // kept for the next attempt
     EXPECT_FALSE(broken.errorText().empty());
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
@@ -187,7 +188,8 @@ protected:
     {
         std::string path = (folder / relative).string();
         auto* pixels = new unsigned char[static_cast<size_t>(width * height * bytesPerPixel)];
-        for (int i = 0; i < width * height * bytesPerPixel; ++i) pixels[i] = static_cast<unsigned char>(i * 7);
+        for (int i = 0; i < width * height * bytesPerPixel; ++i)
+            pixels[i] = static_cast<unsigned char>(i * 7);
         Image image(pixels, width, height, bytesPerPixel, path.c_str());
         EXPECT_TRUE(image.Save());
         return path;
@@ -219,7 +221,7 @@ TEST_F(CacheTest, FailedLoadsAreNotCached)
     EXPECT_EQ(cache.texturesLoaded(), 0);
     writePicture("Data/Textures/later.png", 4, 4, 4);
     GlTexture* now = cache.GetTexture(missing.c_str());
-    ASSERT_NE(now, nullptr);  // tried again, found this time
+    ASSERT_NE(now, nullptr); // tried again, found this time
     EXPECT_EQ(now->m_bytesPerPixel, 4);
     // The second path stands in when the first cannot be read.
     std::string fallback = writePicture("Data/Textures/fallback.png", 4, 4, 1);
@@ -277,9 +279,10 @@ TEST_F(CacheTest, MaterialLinesLoadTheirTextures)
 {
     writePicture("Data/Textures/palette.png", 4, 4, 3);
     ResourceCache cache;
-    EXPECT_EQ(LoadMaterialTexture("[HOME]Data/Textures/palette.png"), nullptr);  // the program folder is elsewhere
+    ServiceOverride textures(&Services::materialTextures, &cache);
+    EXPECT_EQ(LoadMaterialTexture("[HOME]Data/Textures/palette.png"), nullptr); // the program folder is elsewhere
     std::string absolute = (folder / "Data/Textures/palette.png").string();
     EXPECT_NE(LoadMaterialTexture(absolute.c_str()), nullptr);
 }
 
-}  // namespace
+} // namespace

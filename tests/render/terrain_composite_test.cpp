@@ -2,12 +2,14 @@
 // its place, the switches honoured and restored.
 #include <GL/gl.h>
 
+#include <optional>
 #include <vector>
 
 #include "gl_context_fixture.h"
 #include "render/gl/render_target.h"
 #include "render/terrain/gl_terrain_program.h"
 #include "render/terrain/gl_texture_uploader.h"
+#include "shared/services.h"
 #include "texturing/texture_layers.h"
 
 namespace {
@@ -19,9 +21,11 @@ protected:
         GlContextTest::SetUp();
         if (IsSkipped()) return;
         if (!Caps().pbuffers) GTEST_SKIP() << "no render targets";
-        SetTextureUploader(&uploader);
+        services = ActiveServices();
+        services.textureUploader = &uploader;
+        services.terrainPrograms = &programs;
+        inUse.emplace(services);
         layers.setGrid(65, 1); // 2 x 2 patches
-        InstallGlTerrainProgram();
         layers.createForNewMap(NewLayerParameters{64, 64, 64, 4, false});
         // Patch (column j, row i) gets its own colour; the lightmap is half
         // bright on the second patch column.
@@ -42,8 +46,7 @@ protected:
     void TearDown() override
     {
         layers.reset();
-        RemoveGlTerrainProgram();
-        SetTextureUploader(nullptr);
+        inUse.reset();
     }
 
     // Red, green, blue of output pixel (x, y).
@@ -53,6 +56,9 @@ protected:
     }
 
     GlTextureUploader uploader;
+    GlTerrainProgramFactory programs;
+    Services services;
+    std::optional<ServicesScope> inUse;
     TextureLayers layers;
 };
 

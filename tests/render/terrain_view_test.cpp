@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "render/terrain/gl_terrain_program.h"
 #include "render/terrain/gl_texture_uploader.h"
 #include "render/terrain/terrain_drawer.h"
+#include "shared/services.h"
 #include "terrain/heightfield.h"
 #include "terrain/new_map_parameters.h"
 #include "texturing/texture_layers.h"
@@ -59,8 +61,10 @@ protected:
     {
         GlContextTest::SetUpTestSuite();
         if (!s_window.context || !Caps().programs || !Caps().pbuffers) return;
-        SetTextureUploader(&s_uploader);
-        InstallGlTerrainProgram();
+        s_services = ActiveServices();
+        s_services.textureUploader = &s_uploader;
+        s_services.terrainPrograms = &s_programs;
+        s_inUse.emplace(s_services);
         s_field = new Heightfield();
         NewMapParameters params;
         params.size = 513;
@@ -83,8 +87,7 @@ protected:
         delete s_field;
         s_layers = nullptr;
         s_field = nullptr;
-        RemoveGlTerrainProgram();
-        SetTextureUploader(nullptr);
+        s_inUse.reset();
         GlContextTest::TearDownTestSuite();
     }
     void SetUp() override
@@ -205,6 +208,9 @@ protected:
     }
 
     static inline GlTextureUploader s_uploader;
+    static inline GlTerrainProgramFactory s_programs;
+    static inline Services s_services;
+    static inline std::optional<ServicesScope> s_inUse;
     static inline Heightfield* s_field = nullptr;
     static inline TextureLayers* s_layers = nullptr;
     RenderTarget m_target;

@@ -7,12 +7,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <random>
 #include <vector>
 
 #include "gl_context_fixture.h"
 #include "render/gl/render_target.h"
 #include "render/terrain/gl_texture_uploader.h"
+#include "shared/services.h"
 #include "texturing/lightmap.h"
 
 namespace {
@@ -26,13 +28,11 @@ protected:
         if (!Caps().programs || !Caps().pbuffers) GTEST_SKIP() << "no fragment programs or render targets";
         first.Create(128, 128, false);
         second.Create(128, 128, false);
-        SetBlurTargets(&first, &second);
-        SetTextureUploader(&uploader);
+        inUse.emplace(&Services::textureUploader, &uploader);
     }
     void TearDown() override
     {
-        SetTextureUploader(nullptr);
-        SetBlurTargets(nullptr, nullptr);
+        inUse.reset();
         ReleaseBlurProgram();
     }
 
@@ -50,7 +50,9 @@ protected:
     }
 
     RenderTarget first, second;
-    GlTextureUploader uploader;
+    const BlurTargets targets{&first, &second};
+    GlTextureUploader uploader{targets};
+    std::optional<ServiceOverride> inUse;
 };
 
 // One pass on the CPU: the mean of four bilinear samples at (-d, 0),
@@ -86,7 +88,7 @@ TEST_F(BlurTest, TwoPassesOfFourTapsAveraged)
     for (uint8_t& p : pixels)
         p = static_cast<uint8_t>(random());
     const TextureName name = upload(pixels, size);
-    BlurTexture(name, size, size, nullptr, 2, 1.0f);
+    BlurTexture(targets, name, size, size, nullptr, 2, 1.0f);
     const std::vector<uint8_t> blurred = read(name, size);
 
     // The second pass reaches 1.5 times as far.
@@ -112,7 +114,7 @@ TEST_F(BlurTest, SubRectangleAndMissingTargets)
 
     // Only GL rows 16 - 12 .. 16 - 4 - 1 = 4..11, columns 0..9 change.
     const BlurRect part = {0, 4, 10, 12};
-    BlurTexture(name, size, size, &part, 2, 1.0f);
+    BlurTexture(targets, name, size, size, &part, 2, 1.0f);
     std::vector<uint8_t> blurred = read(name, size);
     for (int y = 0; y < size; ++y) {
         for (int x = 0; x < size; ++x) {
@@ -127,9 +129,8 @@ TEST_F(BlurTest, SubRectangleAndMissingTargets)
     }
 
     // No targets: the blur is skipped.
-    SetBlurTargets(nullptr, nullptr);
     uploader.uploadTile(name, pixels.data(), size, 1);
-    BlurTexture(name, size, size, nullptr, 2, 1.0f);
+    BlurTexture(BlurTargets{}, name, size, size, nullptr, 2, 1.0f);
     EXPECT_EQ(read(name, size), pixels);
     uploader.deleteTexture(name);
 }

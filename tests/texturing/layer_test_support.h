@@ -4,6 +4,7 @@
 
 #include "image/image.h"
 #include "shared/message_box.h"
+#include "shared/services.h"
 #include "texturing/texture_layer.h"
 #include "texturing/texture_uploader.h"
 
@@ -37,9 +38,6 @@ struct ScratchFolder {
 // Hands out names 1, 2, ... and counts uploads and blurs per name.
 class RecordingUploader : public TextureUploader {
 public:
-    RecordingUploader() { SetTextureUploader(this); }
-    ~RecordingUploader() override { SetTextureUploader(nullptr); }
-
     TextureName createTexture() override { return ++lastName; }
     void deleteTexture(TextureName name) override
     {
@@ -84,12 +82,13 @@ public:
     std::map<TextureName, int> uploads;
     std::map<TextureName, int> blurs;
     std::vector<uint8_t> lastUpload;
+
+private:
+    ServiceOverride m_inUse{&Services::textureUploader, this};
 };
 
 class MessageRecorder : public MessagePresenter {
 public:
-    MessageRecorder() { SetMessagePresenter(this); }
-    ~MessageRecorder() override { SetMessagePresenter(nullptr); }
     MessageAnswer present(const char*, const char* text, MessageIcon, MessageButtons) override
     {
         messages.emplace_back(text);
@@ -102,6 +101,9 @@ public:
         return false;
     }
     std::vector<std::string> messages;
+
+private:
+    ServiceOverride m_inUse{&Services::messages, this};
 };
 
 // Fills every tile with noise, keeping shared border pixels equal (as a

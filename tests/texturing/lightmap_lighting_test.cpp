@@ -6,6 +6,7 @@
 #include "shared/fast_math.h"
 #include "shared/grid_rect.h"
 #include "shared/progress_bar.h"
+#include "shared/services.h"
 #include "terrain/heightfield.h"
 #include "terrain/new_map_parameters.h"
 #include "texturing/texture_layers.h"
@@ -32,8 +33,7 @@ struct LitMap {
 
 // A map of side n with lightmap `lightSize` cut by `divisions`; heights from
 // height(x, z) (flat at 0 when none is given).
-template <class Height>
-void MakeMap(LitMap& map, int n, int divisions, int lightSize, bool colour, Height&& height)
+template <class Height> void MakeMap(LitMap& map, int n, int divisions, int lightSize, bool colour, Height&& height)
 {
     NewMapParameters params;
     params.size = n;
@@ -160,8 +160,6 @@ std::vector<uint8_t> ReferenceLighting(const Heightfield& field, const LightSett
 // Shows a window of 800 x 600 and counts how often the bar appears.
 class RecordingProgress : public ProgressDisplay {
 public:
-    RecordingProgress() { SetProgressDisplay(this); }
-    ~RecordingProgress() override { SetProgressDisplay(nullptr); }
     bool clientSize(int& width, int& height) override
     {
         width = 800;
@@ -174,6 +172,9 @@ public:
     int shown = 0;
     int hidden = 0;
     std::vector<int> positions;
+
+private:
+    ServiceOverride m_inUse{&Services::progress, this};
 };
 
 LightSettings Light(float x, float y, float z)

@@ -1,6 +1,7 @@
 #include "texturing/texture_layers.h"
 
 #include "props/file_transaction.h"
+#include "props/material.h"
 #include "props/property_table.h"
 
 #include "layer_test_support.h"
@@ -70,9 +71,16 @@ GlTexture* FirstTwoDefaults(const char* name)
     return nullptr;
 }
 
-struct LoaderScope {
-    explicit LoaderScope(MaterialTextureLoader loader) { SetMaterialTextureLoader(loader); }
-    ~LoaderScope() { SetMaterialTextureLoader(nullptr); }
+// Material textures from a function of the name, while the scope lives.
+class LoaderScope : public MaterialTextureSource {
+public:
+    explicit LoaderScope(GlTexture* (*loader)(const char* name)) : m_loader(loader) {}
+    GlTexture* loadMaterialTexture(const char* name) override { return m_loader(name); }
+    GlTexture* loadResolvedTexture(const char* path) override { return m_loader(path); }
+
+private:
+    GlTexture* (*m_loader)(const char* name);
+    ServiceOverride m_inUse{&Services::materialTextures, this};
 };
 
 } // namespace

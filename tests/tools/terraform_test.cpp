@@ -315,6 +315,14 @@ TEST(Terraform, RampHasSquareEndsAndNeedsTwoPlaces)
     Vec3 outB = {50.0f, 0.0f, 40.0f};
     Ramp(field, outA, outB, 4.0f, 0.0f, 1.0f);
     EXPECT_EQ(std::vector<float>(field.heights(), field.heights() + 33 * 33), before);
+
+    // A radius whose square underflows: the vertices on the centre line
+    // take the slope, nothing divides by zero.
+    Vec3 left = {8.0f, 10.0f, 16.0f};
+    Vec3 right = {24.0f, 30.0f, 16.0f};
+    Ramp(field, left, right, 1e-30f, 1.0f, 1.0f);
+    EXPECT_NEAR(field.height(16, 16), 20.0f, 1e-4f);
+    EXPECT_EQ(field.height(16, 15), before[15 * 33 + 16]);
 }
 
 TEST(Terraform, BrushPointsOutsideTheMapAreIgnored)

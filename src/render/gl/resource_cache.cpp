@@ -1,7 +1,5 @@
 #include "render/gl/resource_cache.h"
 
-#include "map/map_document.h"
-
 #include <SDL_video.h>
 
 #include <cstdio>
@@ -11,41 +9,31 @@
 #include "props/material.h"
 #include "shared/path_case.h"
 #include "shared/program_folder.h"
+#include "shared/regular_file.h"
 
 namespace {
 
-ResourceCache* g_cache = nullptr;
-
-bool contextCurrent() { return SDL_GL_GetCurrentContext() != nullptr; }
-
-// Texture names in map files resolve against the map being read (its
-// folder, "[HOME]" for the program folder); outside a map, relative names
-// are taken inside the program folder.
-GlTexture* loadMaterialTexture(const char* name)
+bool contextCurrent()
 {
-    if (!g_cache || !name || !*name) return nullptr;
-    if (MapDocument* document = CurrentMapDocument())
-        return g_cache->GetTexture(document->resolvePath(name).c_str());
-    String path = ResolvePath(name, ProgramFolder().c_str(), ProgramFolder().c_str());
-    return g_cache->GetTexture(path.c_str());
+    return SDL_GL_GetCurrentContext() != nullptr;
 }
 
 bool readText(const char* path, std::string& text)
 {
-    FILE* file = std::fopen(path, "rb");
+    FILE* file = OpenRegularFile(path);
     if (!file) return false;
     char chunk[4096];
     size_t got;
     text.clear();
     while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
         text.append(chunk, got);
-        if (text.size() > (size_t(1) << 20)) break;  // no program is a megabyte long
+        if (text.size() > (size_t(1) << 20)) break; // no program is a megabyte long
     }
     std::fclose(file);
     return true;
 }
 
-}  // namespace
+} // namespace
 
 uint32_t ResourceHash(const char* key)
 {
@@ -64,21 +52,26 @@ uint32_t ResourceBucket(const char* key, uint32_t bucketCount)
     return (ResourceHash(key) * 16u) % bucketCount;
 }
 
-ResourceCache* GetResourceCache() { return g_cache; }
-
-ResourceCache::ResourceCache()
-{
-    if (!g_cache) g_cache = this;
-    SetMaterialTextureLoader(loadMaterialTexture);
-}
+ResourceCache::ResourceCache() = default;
 
 ResourceCache::~ResourceCache()
 {
     if (contextCurrent()) ReleaseGlObjects();
-    if (g_cache == this) {
-        g_cache = nullptr;
-        SetMaterialTextureLoader(nullptr);
-    }
+}
+
+// Outside a map file ("[HOME]" aside) relative names are taken inside the
+// program folder; a map document resolves the names in its own files.
+GlTexture* ResourceCache::loadMaterialTexture(const char* name)
+{
+    if (!name || !*name) return nullptr;
+    String path = ResolvePath(name, ProgramFolder().c_str(), ProgramFolder().c_str());
+    return GetTexture(path.c_str());
+}
+
+GlTexture* ResourceCache::loadResolvedTexture(const char* path)
+{
+    if (!path || !*path) return nullptr;
+    return GetTexture(path);
 }
 
 GlTexture* ResourceCache::GetTexture(const char* path, const char* secondPath, int flags)

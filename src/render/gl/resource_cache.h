@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "objects/mesh.h"
+#include "props/material.h"
 #include "render/gl/arb_program.h"
 #include "render/gl/gl_texture.h"
 
@@ -24,8 +25,7 @@ uint32_t ResourceHash(const char* key);
 // (hash x 16) modulo the bucket count.
 uint32_t ResourceBucket(const char* key, uint32_t bucketCount);
 
-template <typename T>
-class PathTable {
+template <typename T> class PathTable {
 public:
     explicit PathTable(uint32_t bucketCount) : m_buckets(bucketCount) {}
 
@@ -42,17 +42,18 @@ public:
         chain.insert(chain.begin(), Entry{key, std::move(object)});
         return chain.front().object.get();
     }
-    template <typename Visit>
-    void forEach(Visit visit)
+    template <typename Visit> void forEach(Visit visit)
     {
         for (auto& chain : m_buckets)
-            for (Entry& entry : chain) visit(entry.key, *entry.object);
+            for (Entry& entry : chain)
+                visit(entry.key, *entry.object);
     }
     uint32_t bucketCount() const { return static_cast<uint32_t>(m_buckets.size()); }
     size_t chainLength(uint32_t bucket) const { return m_buckets[bucket].size(); }
     void clear()
     {
-        for (auto& chain : m_buckets) chain.clear();
+        for (auto& chain : m_buckets)
+            chain.clear();
     }
 
 private:
@@ -63,14 +64,15 @@ private:
     std::vector<std::vector<Entry>> m_buckets;
 };
 
-class ResourceCache {
+// The material texture source of the program (its owner puts it in the
+// services record): material lines get their textures from here.
+class ResourceCache final : public MaterialTextureSource {
 public:
     static constexpr uint32_t kBuckets = 97;
     static constexpr uint32_t kProgramBuckets = 13;
 
-    // Also installs the material texture hook of the property table.
     ResourceCache();
-    ~ResourceCache();
+    ~ResourceCache() override;
     ResourceCache(const ResourceCache&) = delete;
     ResourceCache& operator=(const ResourceCache&) = delete;
 
@@ -91,6 +93,11 @@ public:
     // Deletes every GL object the cache holds (before the context goes).
     void ReleaseGlObjects();
 
+    // MaterialTextureSource: a name outside a map file resolves against the
+    // program folder ("[HOME]" included).
+    GlTexture* loadMaterialTexture(const char* name) override;
+    GlTexture* loadResolvedTexture(const char* path) override;
+
     // How many files were actually read (tests check load-once).
     int texturesLoaded() const { return m_texturesLoaded; }
     int meshesLoaded() const { return m_meshesLoaded; }
@@ -102,7 +109,3 @@ private:
     int m_texturesLoaded = 0;
     int m_meshesLoaded = 0;
 };
-
-// The program's cache (the first one made, owned by the application)
-// while it lives; nullptr before and after.
-ResourceCache* GetResourceCache();

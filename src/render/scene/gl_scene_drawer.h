@@ -1,4 +1,5 @@
-// The GL scene drawer, installed with SetSceneDrawer once a context exists.
+// The GL scene drawer; its owner puts it in the services record
+// (shared/services.h) once a context exists.
 #pragma once
 
 #include "objects/scene_draw.h"

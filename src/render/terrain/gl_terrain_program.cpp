@@ -353,21 +353,9 @@ bool GlTerrainProgram::renderComposite(TextureLayers& layers, uint8_t* pixels, i
     return true;
 }
 
-namespace {
-std::unique_ptr<TerrainProgram> MakeGlTerrainProgram()
+std::unique_ptr<TerrainProgram> GlTerrainProgramFactory::makeTerrainProgram()
 {
     return std::make_unique<GlTerrainProgram>();
-}
-} // namespace
-
-void InstallGlTerrainProgram()
-{
-    SetTerrainProgramFactory(MakeGlTerrainProgram);
-}
-
-void RemoveGlTerrainProgram()
-{
-    SetTerrainProgramFactory(nullptr);
 }
 
 void ResetTerrainProgramNotices()

@@ -59,9 +59,12 @@ private:
     bool m_blending = false; // the fallback's lightmap pass turned blending on
 };
 
-// Makes every new map's layers use the GL program (call once a context
-// exists); RemoveGlTerrainProgram puts the null seam back.
-void InstallGlTerrainProgram();
-void RemoveGlTerrainProgram();
+// Makes the GL program for every new map's layers; its owner puts it in
+// the services record (shared/services.h) once a context exists and takes
+// it out before the context goes.
+class GlTerrainProgramFactory final : public TerrainProgramFactory {
+public:
+    std::unique_ptr<TerrainProgram> makeTerrainProgram() override;
+};
 // The one-per-run notices are shown again (tests).
 void ResetTerrainProgramNotices();

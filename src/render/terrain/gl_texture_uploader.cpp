@@ -71,22 +71,5 @@ bool GlTextureUploader::readBack(TextureName name, int size, int bytesPerPixel, 
 
 void GlTextureUploader::blurTexture(TextureName name, int size, float radius)
 {
-    if (name) BlurTexture(name, size, size, nullptr, 2, radius);
-}
-
-namespace {
-GlTextureUploader g_glUploader;
-}
-
-void InstallGlTextureUploader(RenderTarget* blurFirst, RenderTarget* blurSecond)
-{
-    SetBlurTargets(blurFirst, blurSecond);
-    SetTextureUploader(&g_glUploader);
-}
-
-void RemoveGlTextureUploader()
-{
-    if (&GetTextureUploader() == &g_glUploader) SetTextureUploader(nullptr);
-    SetBlurTargets(nullptr, nullptr);
-    ReleaseBlurProgram();
+    if (name) BlurTexture(m_blurTargets, name, size, size, nullptr, 2, radius);
 }

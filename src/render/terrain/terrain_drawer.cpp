@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "camera/frustum.h"
 #include "render/gl/gl_texture.h"
@@ -162,7 +163,9 @@ int TerrainDrawer::DrawGrid(const TerrainScene& scene)
 
 int TerrainDrawer::DrawDecal(const TerrainScene& scene, GlTexture& texture, float x, float z, float radius)
 {
-    if (!scene.field || scene.field->empty() || !(radius > 0.0f)) return 0;
+    if (!scene.field || scene.field->empty() || !(radius > 0.0f) || !std::isfinite(x) || !std::isfinite(z) ||
+        !std::isfinite(radius))
+        return 0;
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(-0.5f, -0.5f);
     const float size = 2.0f * radius;
@@ -177,8 +180,10 @@ int TerrainDrawer::DrawDecal(const TerrainScene& scene, GlTexture& texture, floa
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
 
-    const GridRect rect = {static_cast<int>(x - radius), static_cast<int>(z - radius),
-                           static_cast<int>(x + radius + 0.99f), static_cast<int>(z + radius + 0.99f)};
+    // Cursor positions come from picks: far or non-finite values are clamped
+    // before they become cells.
+    using grid_rect_detail::toInt;
+    const GridRect rect = {toInt(x - radius), toInt(z - radius), toInt(x + radius + 0.99f), toInt(z + radius + 0.99f)};
     RowStripDrawer strips(scene.field->size(), m_indices);
     PlanRectRows(visibleRows(scene), scene.field->cells(), rect, strips);
 

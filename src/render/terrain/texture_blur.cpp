@@ -22,7 +22,8 @@ constexpr const char* kBlurProgram =
     "texture[0], 2D;\nMUL color, c0, t0; \nMAD color, c0, t1, color; \nMAD color, c0, t2, color; \nMAD out, c0, t3, "
     "color; \nEND\n";
 
-RenderTarget* g_targets[2] = {nullptr, nullptr};
+// The program is made once and kept: one GL object for the whole run,
+// deleted by ReleaseBlurProgram before the context goes.
 ArbProgram* g_program = nullptr;
 bool g_programFailed = false;
 
@@ -46,10 +47,10 @@ void SelectUnit(int unit)
     glext::glActiveTextureARB(static_cast<GLenum>(GL_TEXTURE0_ARB + unit));
 }
 
-bool TargetsFit(int width, int height)
+bool TargetsFit(const BlurTargets& targets, int width, int height)
 {
-    RenderTarget* first = g_targets[0];
-    RenderTarget* second = g_targets[1];
+    RenderTarget* first = targets.first;
+    RenderTarget* second = targets.second;
     if (!first || !second) return false;
     auto fits = [&](const RenderTarget* target) {
         return target->isValid() && target->width() == width && target->height() == height;
@@ -61,12 +62,6 @@ bool TargetsFit(int width, int height)
 }
 
 } // namespace
-
-void SetBlurTargets(RenderTarget* first, RenderTarget* second)
-{
-    g_targets[0] = first;
-    g_targets[1] = second;
-}
 
 void ReleaseBlurProgram()
 {
@@ -168,7 +163,8 @@ void RestoreWindowState(RenderTarget& current, ArbProgram& program)
 
 } // namespace
 
-void BlurTexture(unsigned int texture, int width, int height, const BlurRect* subRect, int passes, float radius)
+void BlurTexture(const BlurTargets& targets, unsigned int texture, int width, int height, const BlurRect* subRect,
+                 int passes, float radius)
 {
     if (!texture || width <= 0 || height <= 0 || passes <= 0 || !std::isfinite(radius)) return;
     const GlCaps& caps = Caps();
@@ -178,7 +174,7 @@ void BlurTexture(unsigned int texture, int width, int height, const BlurRect* su
     if (!program) return;
     // Without render targets there is nothing to draw into and read from:
     // the texture stays sharp.
-    if (!TargetsFit(width, height)) return;
+    if (!TargetsFit(targets, width, height)) return;
 
     glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_TRANSFORM_BIT);
     glDisable(GL_LIGHTING);
@@ -189,14 +185,14 @@ void BlurTexture(unsigned int texture, int width, int height, const BlurRect* su
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
 
     // The passes draw into the two targets in turn, each reading the last.
-    RenderTarget* current = g_targets[0];
+    RenderTarget* current = targets.first;
     current->MakeCurrent();
     for (int pass = 0; pass < passes; ++pass) {
         RenderTarget* source = nullptr;
         if (pass > 0) {
             source = current;
             current->Restore();
-            current = g_targets[pass % 2];
+            current = pass % 2 ? targets.second : targets.first;
             current->MakeCurrent();
         }
         SetTapOffsets(radius, (pass == 0 ? 1.0f : static_cast<float>(pass) + 0.5f) / static_cast<float>(width));

@@ -23,15 +23,19 @@ struct BlurRect {
 };
 
 // The two render targets the blur draws into (owned by the application,
-// created at start-up, destroyed at shutdown; nullptr to forget them).
-// They are recreated at a texture's size when it differs from theirs.
-void SetBlurTargets(RenderTarget* first, RenderTarget* second);
+// created at start-up, destroyed at shutdown; without both there is no
+// blur). They are recreated at a texture's size when it differs from theirs.
+struct BlurTargets {
+    RenderTarget* first = nullptr;
+    RenderTarget* second = nullptr;
+};
 
 // Blurs texture (width x height texels) in place: pass p samples its source
 // at four offsets of radius texels (scaled by p + 0.5 from the second pass
 // on) and averages them. subRect limits the copy back into the texture;
 // nullptr copies all of it.
-void BlurTexture(unsigned int texture, int width, int height, const BlurRect* subRect, int passes, float radius);
+void BlurTexture(const BlurTargets& targets, unsigned int texture, int width, int height, const BlurRect* subRect,
+                 int passes, float radius);
 
 // Deletes the blur program (made on first use); call while the context is
 // still current, before it is destroyed.
