@@ -12,13 +12,17 @@
 
 #include "app/command_line.h"
 #include "camera/camera.h"
+#include "camera/frustum.h"
 #include "camera/lod_view.h"
 #include "image/image.h"
 #include "map/heightmap_io.h"
 #include "map/map_document.h"
+#include "map/map_files.h"
 #include "map/scene_settings.h"
 #include "props/file_lock.h"
 #include "props/file_transaction.h"
+#include "render/gl/resource_cache.h"
+#include "shared/services.h"
 #include "shared/string.h"
 #include "terrain/heightfield.h"
 #include "terrain/lod/terrain_lod.h"
@@ -102,7 +106,14 @@ private:
 // program; the editor itself changes folders while it loads and saves.
 struct BatchRun {
     std::filesystem::path startFolder;
+    // --quiet: no success line and no progress line.
     bool quiet = false;
+
+    // The one line a command prints when it succeeds.
+    void report(const std::string& line) const
+    {
+        if (!quiet) std::printf("%s\n", line.c_str());
+    }
 
     std::string absolute(const std::string& path) const
     {
@@ -139,8 +150,13 @@ void saveMap(const BatchRun& run, OpenMap& map, const std::string& path)
 {
     // The last moment Ctrl+C can stop the command without changing a file.
     stopIfInterrupted();
+    const std::string target = run.absolute(path);
     String error;
-    if (!map.document.Save(run.absolute(path).c_str(), &error)) fail(error.c_str());
+    if (!map.document.Save(target.c_str(), &error)) fail(error.c_str());
+    const std::vector<std::string> files = ExistingMapFiles(target);
+    const int n = map.document.heightfield().size();
+    run.report("Saved " + target + " (" + std::to_string(n) + " x " + std::to_string(n) + " map, " +
+               std::to_string(files.size()) + " files, " + FormatFileSize(TotalFileSize(files)) + ")");
 }
 
 float number(const ParsedCommand& args, const char* option, const char* fallback)
@@ -183,9 +199,16 @@ int commandNew(const BatchRun& run, const ParsedCommand& args)
         if (size < 128 || size > 4096 || (size & (size - 1)) != 0)
             misuse("Layer sizes (--colormap, --detailmap, --lightmap) must be 128, 256, 512, 1024, 2048 or 4096.");
 
+    const std::string target = run.absolute(args.arguments[0]);
+    std::error_code missing;
+    if (std::filesystem::is_regular_file(target, missing) && !args.has("--force"))
+        fail("The map " + target + " already exists; give --force to replace it.");
+
     OpenMap map;
     String error;
     if (!map.document.NewMap(params, &error)) fail(error.c_str());
+    // As in the editor, where the fog follows the default far plane.
+    map.lightAndFog.fogEnd = Frustum().farDistance - Frustum::kFogEndBeforeFar;
     saveMap(run, map, args.arguments[0]);
     return 0;
 }
@@ -211,9 +234,14 @@ int commandImportHeightmap(const BatchRun& run, const ParsedCommand& args)
 int commandExportHeightmap(const BatchRun& run, const ParsedCommand& args)
 {
     const std::string target = run.absolute(args.arguments[1]);
+    const std::string owner = MapOwningFile(target);
+    if (!owner.empty())
+        fail("Will not export into " + target + ": it is a picture of the map " + owner + ". Choose another name.");
     auto map = loadMap(run, args.arguments[0], FileLock::Purpose::Read);
     String error;
     if (!ExportHeightmap(map->document.heightfield(), target.c_str(), &error)) fail(error.c_str());
+    run.report("Exported " + target + " (" + HeightmapExportKind(target.c_str()) + ", " +
+               FormatFileSize(TotalFileSize({target})) + ")");
     return 0;
 }
 
@@ -499,10 +527,18 @@ std::vector<OptionSpec> withTexture(std::vector<OptionSpec> options)
     return options;
 }
 
+// Every command may be told to print nothing when it succeeds.
+std::vector<BatchCommand> withQuiet(std::vector<BatchCommand> commands)
+{
+    for (BatchCommand& command : commands)
+        command.spec.options.push_back({"--quiet", "", 0});
+    return commands;
+}
+
 // One entry per command, in the order the usage lists them.
 const std::vector<BatchCommand>& BatchCommands()
 {
-    static const std::vector<BatchCommand> commands = {
+    static const std::vector<BatchCommand> commands = withQuiet({
         {{"new",
           "OUT.map",
           1,
@@ -513,7 +549,8 @@ const std::vector<BatchCommand>& BatchCommands()
            {"--detailmap", "S"},
            {"--lightmap", "S"},
            {"--details", "4|8"},
-           {"--rgb-lightmap", "", 0}},
+           {"--rgb-lightmap", "", 0},
+           {"--force", "", 0}},
           "creates and saves a new flat map"},
          commandNew},
         {{"info", "MAP", 1, "one map", {}, "prints the map's \"Map Info\" text"}, commandInfo},
@@ -555,7 +592,7 @@ const std::vector<BatchCommand>& BatchCommands()
           {{"--eye", "X Y Z", 3}, {"--look", "X Y Z", 3}, {"--lod", "L"}, {"--size", "W H", 2}},
           "writes the triangles the view from --eye towards --look would draw, as an OBJ mesh"},
          commandLodMesh},
-    };
+    });
     return commands;
 }
 
@@ -598,6 +635,12 @@ int RunBatchCommand(int argc, char** argv)
         PrintBatchUsage(stderr);
         return 2;
     }
+    // Pictures only, no GL: the default detail textures and the textures a
+    // map names load (and are named in the map) as in the editor.
+    ResourceCache textures;
+    Services services = ActiveServices();
+    services.materialTextures = &textures;
+    ServicesScope texturesInUse(services);
     BatchRun run;
     std::error_code ignored;
     run.startFolder = std::filesystem::current_path(ignored);

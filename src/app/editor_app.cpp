@@ -1,5 +1,6 @@
 #include "app/editor_app.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -87,6 +88,7 @@ EditorApp::EditorApp(Services& services)
     m_settings.addKeyCode("key-Right", cam.keyRight);
     m_settings.addKeyCode("key-Up", cam.keyUp);
     m_settings.addKeyCode("key-Down", cam.keyDown);
+    m_fileCommands->registerSettings(m_settings);
 }
 
 EditorApp::~EditorApp()
@@ -150,7 +152,7 @@ bool EditorApp::init()
         char text[1024];
         std::snprintf(text, sizeof text,
                       "No hardware vertex/pixel shaders detected, you either have old/unsupported \n"
-                      "hardware or you dont't have the latest video card drivers installed"
+                      "hardware or you don't have the latest video card drivers installed"
                       "\n\nOpenGL DriverInfo\nVendor: %s\nRenderer: %s\nVersion: %s",
                       caps.vendor, caps.renderer, caps.version);
         ShowMessageBox("No Shaders Detected", text, MessageIcon::Warning);
@@ -177,6 +179,8 @@ bool EditorApp::init()
     // Without a map the loop runs unthrottled and the splash goes at once.
     SetSwapInterval(0);
     hideSplash();
+    // "Starting Glebora" would stay up for good; say what the user can do.
+    if (mapPath.empty()) SystemSetStatusText("No map open: File > New or File > Load");
     return false;
 }
 
@@ -338,16 +342,26 @@ void EditorApp::drawOverlayText()
 {
     if (!showStatistics) return;
     // Window coordinates: the view starts below the menu bar; the lines sit
-    // 20 and 40 pixels below its top edge, as on the GL view.
-    ImDrawList* list = ImGui::GetForegroundDrawList();
+    // 20 and 40 pixels below its top edge, as on the GL view. Drawn behind
+    // every window (menus and dialogs cover it), on a dark plate with a
+    // shadow so it reads on snow and sky alike.
+    ImDrawList* list = ImGui::GetBackgroundDrawList();
     const ImU32 grey = IM_COL32(128, 128, 128, 255);
+    const ImU32 shadow = IM_COL32(0, 0, 0, 255);
+    const ImU32 plate = IM_COL32(0, 0, 0, 140);
     float top = static_cast<float>(MainWindow::kMenuBarHeight);
     float ascent = ImGui::GetFontSize() * 0.8f;
-    char text[64];
-    std::snprintf(text, sizeof text, "FPS: %.0f", static_cast<double>(Timer().averageFrameRate()));
-    list->AddText(ImVec2(1.0f, top + 20.0f - ascent), grey, text);
-    std::snprintf(text, sizeof text, "Poly Count: %i", triangleCount);
-    list->AddText(ImVec2(1.0f, top + 40.0f - ascent), grey, text);
+    char lines[2][64];
+    std::snprintf(lines[0], sizeof lines[0], "FPS: %.0f", static_cast<double>(Timer().averageFrameRate()));
+    std::snprintf(lines[1], sizeof lines[1], "Poly Count: %i", triangleCount);
+    float width = std::max(ImGui::CalcTextSize(lines[0]).x, ImGui::CalcTextSize(lines[1]).x);
+    list->AddRectFilled(ImVec2(0.0f, top + 20.0f - ascent - 2.0f),
+                        ImVec2(width + 5.0f, top + 40.0f - ascent + ImGui::GetFontSize() + 2.0f), plate);
+    for (int line = 0; line < 2; ++line) {
+        ImVec2 at(1.0f, top + 20.0f * static_cast<float>(line + 1) - ascent);
+        list->AddText(ImVec2(at.x + 1.0f, at.y + 1.0f), shadow, lines[line]);
+        list->AddText(at, grey, lines[line]);
+    }
     triangleCount = 0;
 }
 

@@ -111,13 +111,16 @@ void RunOneFrame(MainWindow& window, EditorApp& app, FramePixels* capture)
 
 const CommandSpec& EditorCommandLine()
 {
-    static const CommandSpec spec = {
-        "",
-        "",
-        0,
-        "no arguments",
-        {{"--frames", "N"}, {"--screenshot", "FILE.png"}, {"--command", "ID", 1, true}, {"--stroke-log", "FILE"}},
-        "opens the editor"};
+    static const CommandSpec spec = {"",
+                                     "",
+                                     0,
+                                     "no arguments",
+                                     {{"--frames", "N"},
+                                      {"--screenshot", "FILE.png"},
+                                      {"--command", "ID", 1, true},
+                                      {"--print-status", "", 0},
+                                      {"--stroke-log", "FILE"}},
+                                     "opens the editor"};
     return spec;
 }
 
@@ -135,6 +138,7 @@ int ParseRunOptions(int argc, char** argv, RunOptions& options)
         }
         options.screenshot = parsed.value("--screenshot", "");
         options.strokeLog = parsed.value("--stroke-log", "");
+        options.printStatus = parsed.has("--print-status");
         if (parsed.has("--command")) {
             for (const std::string& text : parsed.options.at("--command")) {
                 const int id = ParseIntArgument(text.c_str(), "--command");
@@ -175,14 +179,35 @@ bool StartSdl()
     // Closing the window is one quit request; SDL would add a second one
     // (and a second save prompt) for the last window closed.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    // Without a desktop SDL would settle for a driver nobody can see (the
+    // console, an off-screen buffer): only desktop drivers are tried,
+    // unless the user names one.
+    const char* chosen = std::getenv("SDL_VIDEODRIVER");
+    if (!(chosen && *chosen)) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) {
-        std::fprintf(stderr, "ERROR: Could not Create Window (%s)\n", SDL_GetError());
+        std::fprintf(stderr, "Glebora cannot open a window: no usable display (%s).\n", SDL_GetError());
         return false;
     }
     ShellState& shell = Shell();
     DesktopSize(shell.desktopWidth, shell.desktopHeight);
     return true;
 }
+
+// --print-status: the status bar's texts also go to stdout, so scripts can
+// follow what the editor reports.
+class PrintingStatusDisplay : public StatusDisplay {
+public:
+    explicit PrintingStatusDisplay(StatusDisplay& inner) : m_inner(inner) {}
+    void showStatusText(const char* text) override
+    {
+        std::printf("%s\n", text);
+        std::fflush(stdout);
+        m_inner.showStatusText(text);
+    }
+
+private:
+    StatusDisplay& m_inner;
+};
 
 // One run of the editor from start-up to exit: the composition root. It
 // owns the main window, the modal host, the message presenter, the
@@ -276,6 +301,7 @@ private:
     MainWindow m_window;
     ModalHost m_modalHost;
     DesktopMessagePresenter m_presenter{&m_window, &m_modalHost};
+    PrintingStatusDisplay m_printingStatus{m_window};
     Services m_services;
     ServicesScope m_servicesInUse{m_services};
     std::unique_ptr<EditorApp> m_app;
@@ -293,7 +319,8 @@ bool EditorSession::start()
     if (!StartSdl()) return false;
     createApplication();
     if (!openMainWindow()) {
-        ShowErrorBox("Could not active GL");
+        std::fprintf(stderr, "Glebora cannot open a window: %s\n", SDL_GetError());
+        ShowErrorBox("Could not activate GL");
         shutdown();
         SDL_Quit();
         return false;
@@ -348,7 +375,7 @@ void EditorSession::connectServices()
     m_app->attachWindow(&m_window);
     m_app->attachModalHost(&m_modalHost);
     m_services.messages = &m_presenter;
-    m_services.status = &m_window;
+    m_services.status = m_options.printStatus ? static_cast<StatusDisplay*>(&m_printingStatus) : &m_window;
     m_services.progress = &m_window;
 }
 
@@ -476,7 +503,7 @@ int RunEditor(const RunOptions& options)
         return 1;
     }
     EditorSession session(options);
-    if (!session.start()) return 0;
+    if (!session.start()) return 1;
     session.runMessageLoop();
     return session.finish();
 }

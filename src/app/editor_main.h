@@ -16,6 +16,8 @@ struct RunOptions {
     // "X Z AMOUNT" line per application (what `--batch brush --path`
     // reads), then "# end".
     std::string strokeLog;
+    // Print every new status-bar text on stdout, one line each.
+    bool printStatus = false;
 };
 
 struct CommandSpec;

@@ -1,6 +1,7 @@
 #include "app/file_commands.h"
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 #include "app/editor_app.h"
@@ -9,8 +10,10 @@
 #include "commands/commands.h"
 #include "map/heightmap_io.h"
 #include "map/map_document.h"
+#include "map/map_files.h"
 #include "map/map_paths.h"
 #include "platform/system_info.h"
+#include "props/property_table.h"
 #include "render/gl/gl_caps.h"
 #include "shared/message_box.h"
 #include "shared/program_folder.h"
@@ -24,14 +27,29 @@
 
 namespace {
 
-const int kMapCommands[] = {cmd::Save, cmd::SaveAs, cmd::MapInfo, cmd::ReloadHeightmap, cmd::ImportHeightmap,
-                            cmd::ExportHeightmap, cmd::ReloadTextures, cmd::HomePosition,
+const int kMapCommands[] = {cmd::Save,
+                            cmd::SaveAs,
+                            cmd::MapInfo,
+                            cmd::ReloadHeightmap,
+                            cmd::ImportHeightmap,
+                            cmd::ExportHeightmap,
+                            cmd::ReloadTextures,
+                            cmd::HomePosition,
                             cmd::OverheadPosition};
 
-FileFilter mapFilter() { return MakeFileFilter("Map Files (*.map)", "*.map"); }
+FileFilter mapFilter()
+{
+    return MakeFileFilter("Map Files (*.map)", "*.map");
+}
 
+// The file part of a path, for status texts.
+const char* FileNamePart(const char* path)
+{
+    const char* slash = std::strrchr(path, '/');
+    return slash ? slash + 1 : path;
+}
 
-}  // namespace
+} // namespace
 
 void FileCommands::bind(CommandList& commands)
 {
@@ -51,10 +69,35 @@ void FileCommands::bind(CommandList& commands)
     updateAvailability();
 }
 
+void FileCommands::registerSettings(PropertyTable& settings)
+{
+    static const char* const kKeys[] = {"folder-OpenMap", "folder-SaveMap", "folder-ImportHeightmap",
+                                        "folder-ExportHeightmap"};
+    for (int use = 0; use < static_cast<int>(FileDialogUse::Count); ++use)
+        settings.add(kKeys[use], m_dialogFolders[use]);
+}
+
+String FileCommands::startFolder(FileDialogUse use, const String& fallback) const
+{
+    const String& remembered = m_dialogFolders[static_cast<int>(use)];
+    std::error_code error;
+    if (!remembered.empty() && std::filesystem::is_directory(remembered.c_str(), error)) return remembered;
+    return fallback;
+}
+
+void FileCommands::rememberFolder(FileDialogUse use, const char* chosenPath)
+{
+    String folder;
+    String fileName;
+    SplitPath(chosenPath, folder, fileName);
+    if (!folder.empty()) m_dialogFolders[static_cast<int>(use)] = folder;
+}
+
 void FileCommands::updateAvailability()
 {
     bool open = m_app.document() != nullptr;
-    for (int id : kMapCommands) Commands().setAvailable(id, open);
+    for (int id : kMapCommands)
+        Commands().setAvailable(id, open);
 }
 
 void FileCommands::setModified(bool modified)
@@ -91,6 +134,7 @@ bool FileCommands::loadInto(const char* path, bool reportFailure)
     String error;
     bool loaded = document->Load(fullPath.c_str(), &error);
     if (!loaded) {
+        SystemSetStatusText("Map failed to load");
         if (reportFailure) ShowErrorBox("%s", error.empty() ? "The map could not be loaded." : error.c_str());
         return false;
     }
@@ -107,9 +151,7 @@ bool FileCommands::openStartupMap(const char* path)
 {
     if (!path || !*path) return false;
     String resolved = ResolvePath(path, ProgramFolder().c_str(), ProgramFolder().c_str());
-    if (loadInto(resolved.c_str(), false)) return true;
-    SystemSetStatusText("Map failed to load");
-    return false;
+    return loadInto(resolved.c_str(), false);
 }
 
 void FileCommands::openDroppedFile(const char* path)
@@ -139,15 +181,18 @@ void FileCommands::newMap()
     setModified(false);
     setTitleForMap();
     afterMapChange();
+    SystemSetStatusText("Map Created");
 }
 
 void FileCommands::loadMap()
 {
     if (!m_app.canClose()) return;
     MapDocument* open = m_app.document();
-    String start = open && !open->folder().empty() ? open->folder() : ProgramFolder();
+    String start =
+        startFolder(FileDialogUse::OpenMap, open && !open->folder().empty() ? open->folder() : ProgramFolder());
     String chosen;
-    if (!ShowOpenFileDialog(m_app.modalHost(), mapFilter(), start.c_str(), chosen)) return;
+    if (!ShowOpenFileDialog(m_app.modalHost(), "Open Map", mapFilter(), start.c_str(), chosen)) return;
+    rememberFolder(FileDialogUse::OpenMap, chosen.c_str());
     loadInto(chosen.c_str(), true);
 }
 
@@ -177,9 +222,28 @@ bool FileCommands::saveAs()
         start = ProgramFolder();
         start.append("Maps/");
     }
+    start = startFolder(FileDialogUse::SaveMap, start);
     String proposed = document->fileName().empty() ? document->mapName() : document->fileName();
+    String ownMap = document->folder();
+    ownMap.append(document->fileName().c_str());
+    // Saving over the open map's own files is a plain save; any other
+    // map's files (or stray pictures under the new name) are replaced only
+    // when the user says so.
+    auto check = [&ownMap](const std::string& path) {
+        std::string target = path;
+        if (!HasExtension(target.c_str(), ".map")) target += ".map";
+        std::error_code error;
+        if (!ownMap.empty() && std::filesystem::equivalent(target, ownMap.c_str(), error)) return SaveCheck{};
+        const std::vector<std::string> files = ExistingMapFiles(target);
+        if (files.empty()) return SaveCheck{};
+        return SaveCheck{SaveCheck::AskReplace,
+                         std::filesystem::path(files.front()).filename().string() + " already exists. Replace it?"};
+    };
     String chosen;
-    if (!ShowSaveFileDialog(m_app.modalHost(), mapFilter(), start.c_str(), proposed.c_str(), chosen)) return false;
+    if (!ShowSaveFileDialog(m_app.modalHost(), "Save Map As", mapFilter(), start.c_str(), proposed.c_str(), chosen,
+                            check))
+        return false;
+    rememberFolder(FileDialogUse::SaveMap, chosen.c_str());
     if (!HasExtension(chosen.c_str(), ".map")) chosen.append(".map");
     String error;
     if (!document->Save(chosen.c_str(), &error)) {
@@ -201,7 +265,21 @@ void FileCommands::explore()
 {
     MapDocument* document = m_app.document();
     String folder = document && !document->folder().empty() ? document->folder() : ProgramFolder();
-    OpenFolderInBrowser(folder.c_str());
+    if (DesktopOpener().empty()) {
+        SystemSetStatusText("No desktop opener (xdg-open) found");
+        ShowMessageBox("Explore",
+                       String()
+                           .format("The folder cannot be shown: no desktop opener (xdg-open) was found.\n\n"
+                                   "The folder is %s",
+                                   folder.c_str())
+                           .c_str(),
+                       MessageIcon::Information);
+        return;
+    }
+    if (OpenFolderInBrowser(folder.c_str()))
+        SystemSetStatusText(String().format("Opened %s with the desktop's file manager", folder.c_str()).c_str());
+    else
+        ShowErrorBox("The desktop opener could not be started for %s", folder.c_str());
 }
 
 void FileCommands::toggleSmoothTextures(int id)
@@ -216,6 +294,7 @@ void FileCommands::reloadTextures()
     MapDocument* document = m_app.document();
     if (!document) return;
     m_app.reloadTextures();
+    SystemSetStatusText("Textures reloaded");
 }
 
 void FileCommands::reloadHeightmap()
@@ -224,11 +303,13 @@ void FileCommands::reloadHeightmap()
     if (!document) return;
     String error;
     if (!document->ReloadHeightmap(&error)) {
+        SystemSetStatusText("Heightmap not reloaded");
         ShowErrorBox("The heightmap could not be reloaded. %s", error.c_str());
         return;
     }
     setModified(true);
     m_app.clearUndoHistory();
+    SystemSetStatusText(String().format("Heightmap reloaded from %s.png", document->mapName().c_str()).c_str());
 }
 
 void FileCommands::importHeightmap()
@@ -236,28 +317,53 @@ void FileCommands::importHeightmap()
     MapDocument* document = m_app.document();
     if (!document) return;
     String chosen;
-    FileFilter images = MakeFileFilter("Images (*.tga;*.bmp,*.png)", "*.tga;*.bmp;*.png;");
-    if (!ShowOpenFileDialog(m_app.modalHost(), images,
-                            document->folder().empty() ? ProgramFolder().c_str() : document->folder().c_str(), chosen))
-        return;
+    FileFilter images = MakeFileFilter("Images (*.tga;*.bmp;*.png)", "*.tga;*.bmp;*.png;");
+    String start =
+        startFolder(FileDialogUse::ImportHeightmap, document->folder().empty() ? ProgramFolder() : document->folder());
+    if (!ShowOpenFileDialog(m_app.modalHost(), "Import Heightmap", images, start.c_str(), chosen)) return;
+    rememberFolder(FileDialogUse::ImportHeightmap, chosen.c_str());
     String error;
     if (!document->heightfield().ImportHeightmap(chosen.c_str(), &error)) {
+        SystemSetStatusText("Heightmap not imported");
         ShowErrorBox("The heightmap could not be imported. %s", error.c_str());
         return;
     }
     setModified(true);
     m_app.clearUndoHistory();
+    SystemSetStatusText(String().format("Heightmap imported from %s", FileNamePart(chosen.c_str())).c_str());
 }
 
 void FileCommands::exportHeightmap()
 {
     MapDocument* document = m_app.document();
     if (!document) return;
+    // A name typed without extension gets ".png", the filter shown; an
+    // 8-bit TGA is written only when ".tga" is typed.
     FileFilter png = MakeFileFilter("PNG image (.png)", "*.png;");
-    // A name typed without extension becomes an 8-bit TGA.
-    png.defaultExtension = "tga";
+    String proposed = document->mapName();
+    proposed.append(".png");
+    // The map's own pictures are never export targets: the heightmap and
+    // layer files would no longer match the map.
+    auto check = [](const std::string& path) {
+        const std::string owner = MapOwningFile(path);
+        if (!owner.empty())
+            return SaveCheck{SaveCheck::Refuse, std::filesystem::path(path).filename().string() +
+                                                    " is a picture of the map " +
+                                                    std::filesystem::path(owner).filename().string() +
+                                                    ". Exporting there would change that map; choose another name."};
+        return AskWhenFileExists(path);
+    };
     String chosen;
-    if (!ShowSaveFileDialog(m_app.modalHost(), png, ProgramFolder().c_str(), "", chosen)) return;
+    String start = startFolder(FileDialogUse::ExportHeightmap, ProgramFolder());
+    if (!ShowSaveFileDialog(m_app.modalHost(), "Export Heightmap", png, start.c_str(), proposed.c_str(), chosen, check)) return;
+    rememberFolder(FileDialogUse::ExportHeightmap, chosen.c_str());
     String error;
-    if (!ExportHeightmap(document->heightfield(), chosen.c_str(), &error)) ShowErrorBox("%s", error.c_str());
+    const char* name = FileNamePart(chosen.c_str());
+    SystemSetStatusText(String().format("Exporting %s", name).c_str());
+    if (!ExportHeightmap(document->heightfield(), chosen.c_str(), &error)) {
+        SystemSetStatusText("Heightmap not exported");
+        ShowErrorBox("%s", error.c_str());
+        return;
+    }
+    SystemSetStatusText(String().format("Exported %s (%s)", name, HeightmapExportKind(chosen.c_str())).c_str());
 }

@@ -12,12 +12,18 @@
 
 class CommandList;
 class EditorApp;
+class PropertyTable;
+
+// The file dialogs the map commands open; each remembers its own folder.
+enum class FileDialogUse { OpenMap = 0, SaveMap, ImportHeightmap, ExportHeightmap, Count };
 
 class FileCommands {
 public:
     explicit FileCommands(EditorApp& app) : m_app(app) {}
 
     void bind(CommandList& commands);
+    // The folder each dialog was last used in, kept in Glebora.ini.
+    void registerSettings(PropertyTable& settings);
     // Greys out the commands that need a map when none is open.
     void updateAvailability();
 
@@ -49,6 +55,10 @@ private:
     void afterMapChange();
     void setTitleForMap();
     void setModified(bool modified);
+    // The remembered folder of a dialog when it still exists, else fallback.
+    String startFolder(FileDialogUse use, const String& fallback) const;
+    void rememberFolder(FileDialogUse use, const char* chosenPath);
 
     EditorApp& m_app;
+    String m_dialogFolders[static_cast<int>(FileDialogUse::Count)];
 };

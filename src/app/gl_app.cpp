@@ -28,7 +28,7 @@ bool GlApp::init()
 void GlApp::setupGlState()
 {
     SetupSceneGlState(*this);
-    fogEnd = m_camera->frustum.farDistance - 100.0f;
+    fogEnd = m_camera->frustum.farDistance - Frustum::kFogEndBeforeFar;
     applyFogRange();
 }
 

@@ -37,6 +37,9 @@ struct Frustum {
     float farTop = 0.0f;
     float nearDistance = 0.1f;
     float farDistance = 4000.0f;
+    // The fog ends this far before the far plane, so nothing pops in at
+    // its edge; a new map stores that end as its fogFar.
+    static constexpr float kFogEndBeforeFar = 100.0f;
     int width = 640; // viewport in pixels
     int height = 480;
 

@@ -8,7 +8,11 @@
 const std::vector<MenuDef>& MainMenuTable()
 {
     static const std::vector<MenuDef> table = {
-        {"File", {{"New", cmd::New}, {"Load", cmd::Load}, {"Save", cmd::Save}, {"Save As..", cmd::SaveAs}}},
+        {"File",
+         {{"New", cmd::New, "Ctrl+N", 'N'},
+          {"Load", cmd::Load, "Ctrl+O", 'O'},
+          {"Save", cmd::Save, "Ctrl+S", 'S'},
+          {"Save As...", cmd::SaveAs, "Ctrl+Shift+S", 'S', true}}},
         {"Utility",
          {{"Anti Aliasing", cmd::AntiAliasing},
           {"Show Stats", cmd::ShowStats},
@@ -21,7 +25,7 @@ const std::vector<MenuDef>& MainMenuTable()
           {nullptr, 0},
           {"Reload Textures", cmd::ReloadTextures},
           {"Reload Heightmap", cmd::ReloadHeightmap}}},
-        {"Import", {{"Heightmap image", cmd::ImportHeightmap}}},
+        {"Import", {{"Heightmap Image", cmd::ImportHeightmap}}},
         {"Export", {{"Heightmap Image", cmd::ExportHeightmap}}},
         {"Generate", {}},
         {"Camera",
@@ -91,7 +95,7 @@ bool CommandList::run(int id)
     // A command arrives while keys may be down; their releases would be
     // lost to the menu, so every key counts as released.
     Input().releaseAllKeys();
-    CommandHandler handler = entry->handler;  // the handler may rebind itself
+    CommandHandler handler = entry->handler; // the handler may rebind itself
     handler(id);
     return true;
 }

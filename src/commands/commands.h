@@ -11,14 +11,19 @@
 using CommandHandler = std::function<void(int id)>;
 
 struct MenuItemDef {
-    const char* text;  // nullptr for a separator
+    const char* text; // nullptr for a separator
     int id;
+    // The keyboard shortcut shown beside the item ("Ctrl+Shift+S"): Ctrl
+    // (and Shift) with the upper-case letter `key`; 0 for none.
+    const char* shortcut = nullptr;
+    char key = 0;
+    bool shift = false;
 };
 
 struct MenuDef {
     const char* title;
     std::vector<MenuItemDef> items;
-    int directId = 0;  // a top-level item that runs a command itself (no popup)
+    int directId = 0; // a top-level item that runs a command itself (no popup)
 };
 
 // The main menu, in order.

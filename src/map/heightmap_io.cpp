@@ -1,13 +1,16 @@
 #include "map/heightmap_io.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "image/image.h"
 #include "map/map_paths.h"
 #include "props/file_transaction.h"
+#include "shared/progress_bar.h"
 #include "terrain/heightfield.h"
 
 namespace {
@@ -47,6 +50,48 @@ bool writePicture(const Heightfield& heightfield, const char* path, int bytesPer
     return picture.Save();
 }
 
+constexpr size_t kObjFlushBytes = 1 << 20;
+
+// "%.4f" as printf writes it (both round the exact binary value).
+void appendFixed4(std::string& out, double value)
+{
+    char text[64];
+    auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 4);
+    out.append(text, result.ptr);
+}
+
+void appendNumber(std::string& out, long value)
+{
+    char text[24];
+    auto result = std::to_chars(text, text + sizeof text, value);
+    out.append(text, result.ptr);
+}
+
+void appendFace(std::string& out, long a, long b, long c)
+{
+    out += "f ";
+    appendNumber(out, a);
+    out += ' ';
+    appendNumber(out, b);
+    out += ' ';
+    appendNumber(out, c);
+    out += '\n';
+}
+
+// The progress bar over a long export; its value moves in whole percents,
+// so asking every row costs nothing.
+class ObjProgress {
+public:
+    ObjProgress() { ProgressBar_Create(); }
+    ~ObjProgress() { ProgressBar_Destroy(); }
+    ObjProgress(const ObjProgress&) = delete;
+    ObjProgress& operator=(const ObjProgress&) = delete;
+    void row(int done, int rows, float from, float share)
+    {
+        if (rows > 0) ProgressBar_Set(from + share * static_cast<float>(done + 1) / static_cast<float>(rows));
+    }
+};
+
 } // namespace
 
 bool WriteHeightmapPicture16(const Heightfield& heightfield, const char* path)
@@ -67,33 +112,62 @@ bool WriteObj(const Heightfield& heightfield, const char* path, String* error)
         if (error) error->format("Could not open %s for writing: %s.", path, std::strerror(errno));
         return false;
     }
-    // A large buffer: a 4097 map is 16.8 million vertex lines.
-    std::unique_ptr<char[]> buffer(new char[1 << 20]);
-    std::setvbuf(file, buffer.get(), _IOFBF, 1 << 20);
-    std::fputs("#terrain\n\n g terrain\n", file);
+    // A 4097 map is 16.8 million vertex lines and 33.5 million faces (well
+    // over a gigabyte): lines are formatted into one buffer by hand, and
+    // the progress bar moves with every few rows.
+    ObjProgress progress;
+    std::string buffer;
+    buffer.reserve(kObjFlushBytes + 256);
+    bool ok = true;
+    auto flush = [&] {
+        if (ok && !buffer.empty()) ok = std::fwrite(buffer.data(), 1, buffer.size(), file) == buffer.size();
+        buffer.clear();
+    };
+    buffer += "#terrain\n\n g terrain\n";
     const float* heights = heightfield.heights();
-    for (int z = 0; z < n; ++z)
-        for (int x = 0; x < n; ++x)
-            std::fprintf(file, "v %.4f %.4f %.4f\n", double(x), double(heights[static_cast<size_t>(z) * n + x]),
-                         double(z));
-    for (int z = 0; z < n - 1; ++z) {
+    for (int z = 0; z < n && ok; ++z) {
+        for (int x = 0; x < n; ++x) {
+            buffer += "v ";
+            appendFixed4(buffer, double(x));
+            buffer += ' ';
+            appendFixed4(buffer, double(heights[static_cast<size_t>(z) * n + x]));
+            buffer += ' ';
+            appendFixed4(buffer, double(z));
+            buffer += '\n';
+        }
+        if (buffer.size() >= kObjFlushBytes) flush();
+        progress.row(z, n, 0.0f, 35.0f);
+    }
+    for (int z = 0; z < n - 1 && ok; ++z) {
         for (int x = 0; x < n - 1; ++x) {
             long a = static_cast<long>(n) * z + x + 1;
             long b = a + 1;
             long c = a + n;
             long d = c + 1;
-            std::fprintf(file, "f %ld %ld %ld\n", a, c, b);
-            std::fprintf(file, "f %ld %ld %ld\n", b, c, d);
+            appendFace(buffer, a, c, b);
+            appendFace(buffer, b, c, d);
         }
+        if (buffer.size() >= kObjFlushBytes) flush();
+        progress.row(z, n - 1, 35.0f, 65.0f);
     }
-    bool ok = std::fflush(file) == 0 && !std::ferror(file);
+    flush();
     int reason = ok ? 0 : errno;
+    ok = std::fflush(file) == 0 && !std::ferror(file) && ok;
+    if (!ok && !reason) reason = errno;
     if (std::fclose(file) != 0 && ok) {
         ok = false;
         reason = errno;
     }
     if (!ok && error) error->format("Could not write %s: %s.", path, std::strerror(reason ? reason : EIO));
     return ok;
+}
+
+const char* HeightmapExportKind(const char* path)
+{
+    if (HasExtension(path, ".png")) return "16-bit PNG";
+    if (HasExtension(path, ".tga")) return "8-bit TGA";
+    if (HasExtension(path, ".obj")) return "OBJ mesh";
+    return nullptr;
 }
 
 bool ExportHeightmap(const Heightfield& heightfield, const char* path, String* error)

@@ -21,3 +21,7 @@ bool WriteObj(const Heightfield& heightfield, const char* path, String* error = 
 // Picks the format by the extension: ".png" 16-bit, ".obj" mesh, ".tga"
 // 8-bit. Any other extension, or none, writes nothing and says why.
 bool ExportHeightmap(const Heightfield& heightfield, const char* path, String* error = nullptr);
+
+// What ExportHeightmap writes for this path ("16-bit PNG", "8-bit TGA",
+// "OBJ mesh"), or nullptr when it writes nothing.
+const char* HeightmapExportKind(const char* path);

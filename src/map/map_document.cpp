@@ -456,7 +456,8 @@ bool MapDocument::changeToMapFolder(const char* subFolder) const
 
 String MapDocument::infoText() const
 {
-    String location = RelativePath(m_folder.c_str(), "", ProgramFolder().c_str());
+    // The real folder: a user looks for the files there.
+    String location = m_folder.empty() ? String("(not saved yet)") : m_folder;
     const TextureLayers& l = layers();
     int n = m_heightfield->size();
     return String().format("MapName: %s.map\nLocation: %s   \nTerrain Size: %dx%d\nTexture Splits: %d\n\n"

@@ -32,14 +32,17 @@ void buildBars(ImDrawList& list, int windowWidth, int windowHeight, const char* 
     float x1 = x0 + static_cast<float>(barWidth);
     float y1 = y0 + static_cast<float>(barHeight);
     list.AddRectFilled(ImVec2(x0, y0), ImVec2(x1, y1), kBarBackground);
-    list.AddRectFilled(ImVec2(x0 + 2, y0 + 2), ImVec2(x0 + 2 + (x1 - x0 - 4) * static_cast<float>(percent) / 100.0f, y1 - 2),
-                       kProgressFill);
+    list.AddRectFilled(ImVec2(x0 + 2, y0 + 2),
+                       ImVec2(x0 + 2 + (x1 - x0 - 4) * static_cast<float>(percent) / 100.0f, y1 - 2), kProgressFill);
     list.AddRect(ImVec2(x0, y0), ImVec2(x1, y1), kBarEdge);
 }
 
-}  // namespace
+} // namespace
 
-MainWindow::~MainWindow() { destroy(); }
+MainWindow::~MainWindow()
+{
+    destroy();
+}
 
 bool MainWindow::create(const char* title, int x, int y, int viewWidth, int viewHeight, bool maximized)
 {
@@ -50,9 +53,11 @@ bool MainWindow::create(const char* title, int x, int y, int viewWidth, int view
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
     ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;  // tool-window positions live in Glebora.ini
+    io.IniFilename = nullptr; // tool-window positions live in Glebora.ini
     io.LogFilename = nullptr;
     ImGui::StyleColorsLight();
+    // Desktop double clicks allow half a second between the clicks.
+    io.MouseDoubleClickTime = 0.5f;
     ImGuiStyle& style = ImGui::GetStyle();
     // 13-pixel font + 2 x 3.5 padding: the menu bar is exactly kMenuBarHeight.
     style.FramePadding.y = 3.5f;
@@ -122,17 +127,52 @@ bool MainWindow::maximized() const
 
 void MainWindow::processEvent(const SDL_Event& event, WindowListener& listener)
 {
+    if (m_keyLatch.holdBack(event)) {
+        m_heldListeners.push_back(&listener);
+        return;
+    }
+    applyEvent(event, &listener);
+}
+
+void MainWindow::processUiEvent(const SDL_Event& event)
+{
+    if (m_keyLatch.holdBack(event)) {
+        m_heldListeners.push_back(nullptr);
+        return;
+    }
+    applyEvent(event, nullptr);
+}
+
+void MainWindow::applyEvent(const SDL_Event& event, WindowListener* listener)
+{
+    if (event.type == SDL_MOUSEBUTTONDOWN && event.button.button == SDL_BUTTON_LEFT && event.button.clicks >= 2)
+        m_doubleClick = true;
     if (m_imguiUp) ImGui_ImplSDL2_ProcessEvent(&event);
     if (event.type == SDL_MOUSEMOTION) {
         m_motionSeen = true;
         m_motionX = static_cast<float>(event.motion.x);
         m_motionY = static_cast<float>(event.motion.y);
     }
+    if (!listener) return;
     EventContext context;
     context.viewTop = kMenuBarHeight;
     context.uiWantsKeyboard = uiWantsKeyboard();
     context.maximized = maximized();
-    TranslateEvent(event, Input(), listener, context);
+    TranslateEvent(event, Input(), *listener, context);
+}
+
+void MainWindow::releaseHeldKeys()
+{
+    const std::vector<SDL_Event> held = m_keyLatch.frameDone();
+    std::vector<WindowListener*> listeners;
+    listeners.swap(m_heldListeners);
+    for (size_t i = 0; i < held.size(); ++i) {
+        WindowListener* listener = i < listeners.size() ? listeners[i] : nullptr;
+        if (m_keyLatch.holdBack(held[i]))
+            m_heldListeners.push_back(listener);
+        else
+            applyEvent(held[i], listener);
+    }
 }
 
 void MainWindow::beginUiFrame()
@@ -161,9 +201,14 @@ void MainWindow::endUiFrame()
     ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
     m_inUiFrame = false;
     ++m_uiFramesDrawn;
+    m_doubleClick = false;
+    releaseHeldKeys();
 }
 
-bool MainWindow::uiWantsMouse() const { return m_imguiUp && ImGui::GetIO().WantCaptureMouse; }
+bool MainWindow::uiWantsMouse() const
+{
+    return m_imguiUp && ImGui::GetIO().WantCaptureMouse;
+}
 
 // A text field, or an open menu or popup (which takes the keyboard the way
 // a desktop menu does: Escape closes it instead of quitting).
@@ -178,8 +223,8 @@ void MainWindow::drawStatusBar()
     int width = 0;
     int height = 0;
     SDL_GetWindowSize(m_gl.window, &width, &height);
-    buildBars(*ImGui::GetForegroundDrawList(), width, height, GetStatusText(), m_barShown, m_barX, m_barY,
-              m_barWidth, m_barHeight, m_barPercent);
+    buildBars(*ImGui::GetForegroundDrawList(), width, height, GetStatusText(), m_barShown, m_barX, m_barY, m_barWidth,
+              m_barHeight, m_barPercent);
 }
 
 void MainWindow::showStatusText(const char* /*text*/)
@@ -211,7 +256,10 @@ void MainWindow::moveBar(int wholePercent)
     if (!m_inUiFrame) drawImmediately();
 }
 
-void MainWindow::hideBar() { m_barShown = false; }
+void MainWindow::hideBar()
+{
+    m_barShown = false;
+}
 
 // Long work blocks the loop, so no frame will show the bars for a while:
 // draw them straight into the visible (front) buffer, over the last frame.
@@ -228,8 +276,7 @@ void MainWindow::drawImmediately()
     list._ResetForNewFrame();
     list.PushClipRect(ImVec2(0, 0), ImVec2(static_cast<float>(width), static_cast<float>(height)));
     list.PushTextureID(ImGui::GetIO().Fonts->TexID);
-    buildBars(list, width, height, GetStatusText(), m_barShown, m_barX, m_barY, m_barWidth, m_barHeight,
-              m_barPercent);
+    buildBars(list, width, height, GetStatusText(), m_barShown, m_barX, m_barY, m_barWidth, m_barHeight, m_barPercent);
     list.PopTextureID();
     list.PopClipRect();
 

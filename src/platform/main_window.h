@@ -11,6 +11,9 @@
 
 #include <SDL_events.h>
 
+#include <vector>
+
+#include "platform/key_tap_latch.h"
 #include "platform/window_events.h"
 #include "render/gl/gl_context.h"
 #include "shared/progress_bar.h"
@@ -28,7 +31,7 @@ public:
 
     // Creates the hidden window and its context at the given position and
     // 3D-view size; false when no GL context could be made ("Could not
-    // active GL" is the caller's to show).
+    // activate GL" is the caller's to show).
     bool create(const char* title, int x, int y, int viewWidth, int viewHeight, bool maximized);
     // Releases the user interface, the context and the window; does
     // nothing the second time.
@@ -47,7 +50,11 @@ public:
     bool maximized() const;
 
     // Hands one event to the user interface and then to the input state.
+    // The release of a key tapped within one frame waits for the frame's
+    // end (see KeyTapLatch).
     void processEvent(const SDL_Event& event, WindowListener& listener);
+    // The same for the user interface alone (modal dialogs).
+    void processUiEvent(const SDL_Event& event);
 
     // User-interface frame: everything drawn with ImGui goes between these.
     void beginUiFrame();
@@ -57,6 +64,9 @@ public:
     // The pointer is over a menu, a tool window or another control.
     bool uiWantsMouse() const;
     bool uiWantsKeyboard() const;
+    // The left button's press seen in this frame was the second of a double
+    // click, as the desktop times it (however long the frames took).
+    bool doubleClickedThisFrame() const { return m_doubleClick; }
     // Draws the status bar (and the progress bar while one is shown); call
     // inside a user-interface frame.
     void drawStatusBar();
@@ -72,8 +82,14 @@ public:
 
 private:
     void drawImmediately();
+    void applyEvent(const SDL_Event& event, WindowListener* listener);
+    // After a frame: the key releases the latch held back.
+    void releaseHeldKeys();
 
     GlWindow m_gl;
+    KeyTapLatch m_keyLatch;
+    bool m_doubleClick = false;
+    std::vector<WindowListener*> m_heldListeners; // per held event; nullptr: user interface only
     bool m_imguiUp = false;
     bool m_inUiFrame = false;
     int m_uiFramesDrawn = 0;

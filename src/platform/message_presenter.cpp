@@ -37,6 +37,12 @@ int ButtonAnswers(MessageButtons buttons, MessageAnswer answers[3], const char* 
         labels[1] = "No";
         labels[2] = "Cancel";
         return 3;
+    case MessageButtons::ReplaceCancel:
+        answers[0] = MessageAnswer::Yes;
+        answers[1] = MessageAnswer::Cancel;
+        labels[0] = "Replace";
+        labels[1] = "Cancel";
+        return 2;
     }
     answers[0] = MessageAnswer::Ok;
     labels[0] = "OK";
@@ -45,6 +51,7 @@ int ButtonAnswers(MessageButtons buttons, MessageAnswer answers[3], const char* 
 
 MessageAnswer DefaultAnswer(MessageButtons buttons)
 {
+    if (buttons == MessageButtons::ReplaceCancel) return MessageAnswer::Cancel;
     MessageAnswer answers[3];
     const char* labels[3];
     ButtonAnswers(buttons, answers, labels);

@@ -14,15 +14,21 @@ bool RunModalLoop(const ModalHost* host, const std::function<bool()>& drawUi)
     MainWindow& window = *host->window;
     if (window.inUiFrame()) return false;
     bool open = true;
-    while (open && window.exists()) {
+    // One more frame after the dialog closed: it leaves the screen before
+    // the work it asked for starts, and its text field lets go of the
+    // keyboard (Escape right after a dialog must reach the editor).
+    bool closing = false;
+    while ((open || !closing) && window.exists()) {
+        closing = !open;
         SDL_Event event;
-        while (SDL_PollEvent(&event)) {
+        // The closing frame leaves waiting events to the editor's loop.
+        while (!closing && SDL_PollEvent(&event)) {
             if (event.type == SDL_WINDOWEVENT && event.window.event != SDL_WINDOWEVENT_CLOSE && host->listener)
                 window.processEvent(event, *host->listener);
             else if (event.type == SDL_DROPFILE || event.type == SDL_DROPTEXT)
                 SDL_free(event.drop.file);
             else if (event.type != SDL_QUIT && event.type != SDL_WINDOWEVENT)
-                ImGui_ImplSDL2_ProcessEvent(&event);
+                window.processUiEvent(event);
         }
         int width = 0;
         int height = 0;
@@ -34,7 +40,7 @@ bool RunModalLoop(const ModalHost* host, const std::function<bool()>& drawUi)
             glClear(GL_COLOR_BUFFER_BIT);
         }
         window.beginUiFrame();
-        open = drawUi();
+        if (!closing) open = drawUi();
         window.drawStatusBar();
         window.endUiFrame();
         window.swapBuffers();

@@ -2,10 +2,11 @@
 
 #include <SDL.h>
 
-#include <cstdio>
+#include <cerrno>
 #include <cstdlib>
-#include <cstring>
+#include <fcntl.h>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 
 uint64_t ReadPerformanceCounter()
@@ -40,11 +41,50 @@ bool DesktopSize(int& width, int& height)
     return true;
 }
 
+std::string DesktopOpener()
+{
+    const char* path = std::getenv("PATH");
+    std::string all = path ? path : "";
+    size_t start = 0;
+    while (start <= all.size()) {
+        size_t end = all.find(':', start);
+        if (end == std::string::npos) end = all.size();
+        std::string folder = all.substr(start, end - start);
+        if (!folder.empty()) {
+            std::string candidate = folder + "/xdg-open";
+            if (access(candidate.c_str(), X_OK) == 0) return candidate;
+        }
+        start = end + 1;
+    }
+    return std::string();
+}
+
 bool OpenFolderInBrowser(const char* folder)
 {
-    std::string url = "file://";
-    url += folder ? folder : "";
-    return SDL_OpenURL(url.c_str()) == 0;
+    const std::string opener = DesktopOpener();
+    if (opener.empty() || !folder) return false;
+    // Started twice removed, so the opener (which may run as long as the
+    // file manager does) never becomes a zombie of ours.
+    pid_t child = fork();
+    if (child < 0) return false;
+    if (child == 0) {
+        setsid();
+        pid_t grandchild = fork();
+        if (grandchild == 0) {
+            int devNull = open("/dev/null", O_RDWR);
+            if (devNull >= 0) {
+                dup2(devNull, STDIN_FILENO);
+                dup2(devNull, STDOUT_FILENO);
+            }
+            execl(opener.c_str(), opener.c_str(), folder, static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        _exit(grandchild < 0 ? 1 : 0);
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 bool OpenWebPage(const char* url)
@@ -54,19 +94,7 @@ bool OpenWebPage(const char* url)
 
 bool DesktopOpenerAvailable()
 {
-    const char* path = std::getenv("PATH");
-    if (!path) return false;
-    for (const char* folder = path;;) {
-        const char* end = std::strchr(folder, ':');
-        const size_t length = end ? static_cast<size_t>(end - folder) : std::strlen(folder);
-        char candidate[4096];
-        // An empty entry means the working directory.
-        const int written = std::snprintf(candidate, sizeof candidate, "%.*s/xdg-open",
-                                          static_cast<int>(length ? length : 1), length ? folder : ".");
-        if (written > 0 && static_cast<size_t>(written) < sizeof candidate && access(candidate, X_OK) == 0) return true;
-        if (!end) return false;
-        folder = end + 1;
-    }
+    return !DesktopOpener().empty();
 }
 
 OpenResult OpenLocalFile(const char* path)

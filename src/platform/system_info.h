@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 uint64_t ReadPerformanceCounter();
@@ -19,7 +20,10 @@ std::vector<ScreenRect> ScreenBounds();
 // Size of the primary display's desktop mode; false when unknown.
 bool DesktopSize(int& width, int& height);
 
-// Opens a folder in the file browser or a web page in the browser.
+// The desktop's opener ("xdg-open") as found on PATH; "" when there is none.
+std::string DesktopOpener();
+// Hands a folder (or file) to the desktop's opener, without waiting for it;
+// false when there is no opener or it could not be started.
 bool OpenFolderInBrowser(const char* folder);
 bool OpenWebPage(const char* url);
 

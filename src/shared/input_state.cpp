@@ -8,7 +8,9 @@ bool validKey(int key) { return key >= 0 && key < 256; }
 
 void InputState::pressKey(int key)
 {
-    if (validKey(key)) keyDown[key] = true;
+    if (!validKey(key)) return;
+    if (!keyDown[key]) keyPressed[key] = true;
+    keyDown[key] = true;
 }
 
 void InputState::releaseKey(int key)
@@ -47,6 +49,7 @@ void InputState::endFrame()
     mouseDx = 0;
     mouseDy = 0;
     std::memset(buttonClicked, 0, sizeof buttonClicked);
+    std::memset(keyPressed, 0, sizeof keyPressed);
     wheel = 0;
 }
 

@@ -62,6 +62,8 @@ struct InputState {
     // Flipped on every key release that follows a press; consumers clear
     // the flag they act on.
     bool keyToggle[256] = {};
+    // Went down in this frame (auto-repeat not counted); cleared after every frame.
+    bool keyPressed[256] = {};
 
     int mouseX = 0;  // client coordinates of the 3D view, y downward
     int mouseY = 0;

@@ -17,6 +17,8 @@ MessageAnswer defaultAnswer(MessageButtons buttons)
     case MessageButtons::YesNo:
     case MessageButtons::YesNoCancel:
         return MessageAnswer::Yes;
+    case MessageButtons::ReplaceCancel:
+        return MessageAnswer::Cancel;
     }
     return MessageAnswer::Ok;
 }

@@ -8,7 +8,9 @@
 #pragma once
 
 enum class MessageIcon { None, Error, Warning, Information, Question };
-enum class MessageButtons { Ok, OkCancel, YesNo, YesNoCancel };
+// ReplaceCancel shows "Replace" (answered Yes) and "Cancel"; a box nobody
+// watches answers it with Cancel, so nothing is replaced unseen.
+enum class MessageButtons { Ok, OkCancel, YesNo, YesNoCancel, ReplaceCancel };
 enum class MessageAnswer { Ok, Cancel, Yes, No };
 
 class MessagePresenter {

@@ -104,8 +104,8 @@ void ToolController::sanitizeSettings()
 bool ToolController::canClose()
 {
     if (!mapModified) return true;
-    MessageAnswer answer =
-        ShowMessageBox("Loamforge", "Map Has Changed.\n\nSave Map?", MessageIcon::Warning, MessageButtons::YesNoCancel);
+    MessageAnswer answer = ShowMessageBox("Glebora", "Map Has Changed.\n\nSave Map?", MessageIcon::Warning,
+                                          MessageButtons::YesNoCancel);
     switch (answer) {
     case MessageAnswer::Yes:
         // Save may fall back to Save As, which the user can cancel: only a

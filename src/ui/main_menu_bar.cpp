@@ -16,10 +16,31 @@ namespace {
 // once, when one opens. Only the menu bar reads it.
 bool g_menuWasOpen = false;
 
-void menuItem(const char* text, int id)
+void menuItem(const char* text, int id, const char* shortcut = nullptr)
 {
     CommandList& commands = Commands();
-    if (ImGui::MenuItem(text, nullptr, commands.isChecked(id), commands.isEnabled(id))) commands.queue(id);
+    if (ImGui::MenuItem(text, shortcut, commands.isChecked(id), commands.isEnabled(id))) commands.queue(id);
+}
+
+// A menu takes Escape the way a desktop menu does: it closes, and the
+// program does not quit.
+void closeOnEscape()
+{
+    if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) ImGui::CloseCurrentPopup();
+}
+
+// Ctrl+N, Ctrl+O, Ctrl+S, Ctrl+Shift+S. Never while a mouse button is down
+// (a stroke or a camera drag goes on) or while a text field or a menu has
+// the keyboard (the input state then sees no keys at all).
+void runShortcuts()
+{
+    const InputState& input = Input();
+    if (!input.keyDown[vk::Control] || input.keyDown[vk::Alt] || input.anyButtonDown()) return;
+    for (const MenuDef& menu : MainMenuTable())
+        for (const MenuItemDef& item : menu.items)
+            if (item.key && input.keyPressed[static_cast<unsigned char>(item.key)] &&
+                input.keyDown[vk::Shift] == item.shift && Commands().isEnabled(item.id))
+                Commands().queue(item.id);
 }
 
 // Returns whether the popup is open.
@@ -30,6 +51,7 @@ bool undoMenu(const UndoStack* history)
         return false;
     }
     if (!ImGui::BeginMenu("Undo Redo")) return false;
+    closeOnEscape();
     for (const UndoStack::MenuItem& item : history->menuItems()) {
         // The id after "##" keeps entries with equal names apart.
         char label[300];
@@ -44,6 +66,7 @@ bool undoMenu(const UndoStack* history)
 
 void DrawMainMenuBar(const UndoStack* history, const ExtraMenuItem* extras, int extraCount)
 {
+    runShortcuts();
     if (!ImGui::BeginMainMenuBar()) return;
     bool anyOpen = false;
     for (const MenuDef& menu : MainMenuTable()) {
@@ -61,11 +84,12 @@ void DrawMainMenuBar(const UndoStack* history, const ExtraMenuItem* extras, int 
         bool enabled = !menu.items.empty() || extrasHere > 0;
         if (!ImGui::BeginMenu(menu.title, enabled)) continue;
         anyOpen = true;
+        closeOnEscape();
         for (const MenuItemDef& item : menu.items) {
             if (!item.text)
                 ImGui::Separator();
             else
-                menuItem(item.text, item.id);
+                menuItem(item.text, item.id, item.shortcut);
         }
         for (int i = 0; i < extraCount; ++i)
             if (std::strcmp(extras[i].menu, menu.title) == 0) menuItem(extras[i].text, extras[i].id);

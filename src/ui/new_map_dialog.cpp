@@ -11,14 +11,13 @@ bool combo(const char* label, int& index, const char* const* items, int count)
     return ImGui::Combo(label, &index, items, count);
 }
 
-}  // namespace
+} // namespace
 
 bool ShowNewMapDialog(const ModalHost* modal, int maxTextureSize, int textureUnits, NewMapParameters& params)
 {
-    static const char* const kMapSizes[] = {"65x65", "129x129", "257x257", "513x513", "1025x1025", "2049x2049",
-                                            "4097x4097"};
-    static const char* const kTextureSizes[] = {"128x128", "256x256", "512x512", "1024x1024", "2048x2048",
-                                                "4096x4096"};
+    static const char* const kMapSizes[] = {"65x65",     "129x129",   "257x257",  "513x513",
+                                            "1025x1025", "2049x2049", "4097x4097"};
+    static const char* const kTextureSizes[] = {"128x128", "256x256", "512x512", "1024x1024", "2048x2048", "4096x4096"};
     static const char* const kSplitting[] = {"none", "1", "2"};
     static const char* const kDetails[] = {"4", "8"};
     static const char* const kYesNo[] = {"no", "yes"};
@@ -49,11 +48,11 @@ bool ShowNewMapDialog(const ModalHost* modal, int maxTextureSize, int textureUni
                 choices.chooseTextureSize(layer, index);
         }
         index = choices.splittingIndex();
-        if (combo("Texture Spllitting", index, kSplitting, 3)) choices.chooseSplitting(index);
+        if (combo("Texture Splitting", index, kSplitting, 3)) choices.chooseSplitting(index);
         index = choices.detailCountIndex();
         if (combo("Detail Textures", index, kDetails, 2)) choices.chooseDetailCount(index);
         index = choices.rgbLightmap() ? 1 : 0;
-        if (combo("RGB Lightinmap", index, kYesNo, 2)) choices.chooseRgbLightmap(index == 1);
+        if (combo("RGB Lightmap", index, kYesNo, 2)) choices.chooseRgbLightmap(index == 1);
         ImGui::PopItemWidth();
         if (!choices.note().empty()) ImGui::TextColored(ImVec4(0.8f, 0.2f, 0.1f, 1.0f), "%s", choices.note().c_str());
         ImGui::Spacing();

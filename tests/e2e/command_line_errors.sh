@@ -5,7 +5,7 @@
 set -euo pipefail
 BUILD="$1"
 GLEBORA="$BUILD/glebora"
-WORK="$(mktemp -d)"
+WORK="$(cd "$(mktemp -d)" && pwd -P)"
 trap 'rm -rf "$WORK"' EXIT
 cd "$WORK"
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -49,6 +49,9 @@ rows=(
   "1|The point 300 3 is outside the map (0 to 64).|--batch brush m.map raise 300 3"
   "1|SLOT must be 1 to 4 on this map, not 9.|--batch paint-detail m.map 9 3 3"
   "1|Could not open the map file|--batch info missing.map"
+  "1|The map $WORK/m.map already exists; give --force to replace it.|--batch new m.map --size 65"
+  "1|Will not export into $WORK/m_l.png: it is a picture of the map $WORK/m.map.|--batch export-heightmap m.map m_l.png"
+  "2|The option --force is given twice.|--batch new m.map --force --force"
 )
 for row in "${rows[@]}"; do
   IFS='|' read -r code message args <<<"$row"

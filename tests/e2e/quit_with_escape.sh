@@ -53,7 +53,7 @@ run_and_escape() {
 run_and_escape
 [ -f "$work/Glebora.ini" ] || { echo "Glebora.ini was not written"; exit 1; }
 grep -qx 'fullscreen 0' "$work/Glebora.ini" || { echo "Glebora.ini lacks 'fullscreen 0'"; cat "$work/Glebora.ini"; exit 1; }
-[ "$(wc -l < "$work/Glebora.ini")" -eq 119 ] || { echo "Glebora.ini should hold 119 settings"; exit 1; }
+[ "$(wc -l < "$work/Glebora.ini")" -eq 123 ] || { echo "Glebora.ini should hold 123 settings"; exit 1; }
 
 # Second run: full screen asked for, a stored window rectangle.
 sed -i -e 's/^fullscreen .*/fullscreen 1/' -e 's/^windowDimensions .*/windowDimensions 40 50 840 650/' \

@@ -16,6 +16,6 @@ struct GlWindow {
 };
 
 // flags are added to SDL_WINDOW_OPENGL; false when no format works (the
-// caller shows "Could not active GL").
+// caller shows "Could not activate GL").
 bool CreateContext(const char* title, int x, int y, int width, int height, Uint32 flags, GlWindow& out);
 void DestroyContext(GlWindow& window);
