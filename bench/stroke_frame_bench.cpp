@@ -201,8 +201,7 @@ void BM_StrokeFrame_TextureUpload(benchmark::State& state)
         auto second = std::make_unique<RenderTarget>();
         first->Create(128, 128, false);
         second->Create(128, 128, false);
-        GlTextureUploader uploader;
-        SetBlurTargets(first.get(), second.get());
+        GlTextureUploader uploader(BlurTargets{first.get(), second.get()});
         ServiceOverride useGl(&Services::textureUploader, &uploader);
         TextureLayers& layers = StrokeLayers();
         layers.lightmap.rebuildTextures();
@@ -211,7 +210,6 @@ void BM_StrokeFrame_TextureUpload(benchmark::State& state)
             const GridRect changed = clampRect(brushRect(BrushAt(i++), kRadius), kSide - 1, 0);
             layers.lightmap.RefreshTiles(layers.lightmap.AffectedBy(changed));
         }
-        SetBlurTargets(nullptr, nullptr);
         ReleaseBlurProgram();
     }
     DestroyContext(window);
