@@ -81,19 +81,21 @@ void Camera::Update(const InputState& input, float frameTime, const CameraTerrai
     // Keys into move (x right, y up, z forward) and roll.
     Vec3 move = {0.0f, 0.0f, 0.0f};
     float roll = 0.0f;
-    if (wasdMode) {
+    // With Ctrl held the letters are shortcuts (Ctrl+S saves, Ctrl+Z
+    // undoes), not movement; the arrow keys still fly.
+    const bool shortcut = key(input, vk::Control);
+    if (!shortcut && wasdMode) {
         if (key(input, 'A')) move.x = -a;
         if (key(input, 'D')) move.x += a;
         if (key(input, 'W')) move.z += a;
         if (key(input, 'S')) move.z -= a;
-    } else {
+    } else if (!shortcut) {
         if (key(input, keyForward)) move.z += a;
         if (key(input, keyBack)) move.z -= a;
         if (key(input, keyLeft)) move.x -= a;
         if (key(input, keyRight)) move.x += a;
         if (key(input, keyUp)) move.y += a;
-        // Ctrl+Z is undo, not a descent.
-        if (key(input, keyDown) && !key(input, vk::Control)) move.y -= a;
+        if (key(input, keyDown)) move.y -= a;
     }
     if (key(input, vk::Right) || key(input, vk::Numpad0 + 6)) move.x += a;
     if (key(input, vk::Left) || key(input, vk::Numpad0 + 4)) move.x -= a;
