@@ -43,6 +43,7 @@
 #include "ui/about_box.h"
 #include "ui/main_menu_bar.h"
 #include "ui/panels/tool_windows.h"
+#include "ui/toolkit/tool_window.h"
 
 #include <imgui.h>
 
@@ -363,10 +364,28 @@ void EditorApp::drawOverlayText()
     std::snprintf(lines[0], sizeof lines[0], "FPS: %.0f", static_cast<double>(Timer().averageFrameRate()));
     std::snprintf(lines[1], sizeof lines[1], "Poly Count: %i", triangleCount);
     float width = std::max(ImGui::CalcTextSize(lines[0]).x, ImGui::CalcTextSize(lines[1]).x);
-    list->AddRectFilled(ImVec2(0.0f, top + 20.0f - ascent - 2.0f),
-                        ImVec2(width + 5.0f, top + 40.0f - ascent + ImGui::GetFontSize() + 2.0f), plate);
+    const float plateTop = top + 20.0f - ascent - 2.0f;
+    const float plateBottom = top + 40.0f - ascent + ImGui::GetFontSize() + 2.0f;
+    // A tool window over the corner (the toolbar, arranged there) would hide
+    // the text: it moves right of every window in its way.
+    float left = 0.0f;
+    for (bool moved = true; moved;) {
+        moved = false;
+        for (const ToolWindow* window : ToolWindow::All()) {
+            if (!window->visible()) continue;
+            const float x0 = static_cast<float>(window->x());
+            const float x1 = x0 + static_cast<float>(window->outerWidth());
+            const float y0 = static_cast<float>(window->y());
+            const float y1 = y0 + static_cast<float>(window->outerHeight());
+            if (x0 < left + width + 5.0f && x1 > left && y0 < plateBottom && y1 > plateTop) {
+                left = x1 + 2.0f;
+                moved = true;
+            }
+        }
+    }
+    list->AddRectFilled(ImVec2(left, plateTop), ImVec2(left + width + 5.0f, plateBottom), plate);
     for (int line = 0; line < 2; ++line) {
-        ImVec2 at(1.0f, top + 20.0f * static_cast<float>(line + 1) - ascent);
+        ImVec2 at(left + 1.0f, top + 20.0f * static_cast<float>(line + 1) - ascent);
         list->AddText(ImVec2(at.x + 1.0f, at.y + 1.0f), shadow, lines[line]);
         list->AddText(at, grey, lines[line]);
     }
