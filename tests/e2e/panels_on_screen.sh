@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Panels in the real window: the terrain panel's LOD check box and slider
-# change the wireframe the view draws, the Lighting mode shows the light
+# change the wireframe the view draws, the Grid check box draws the grid, the Lighting mode shows the light
 # arrow in the view and a drag there turns the light (the Direction box
 # follows and the map saves it), a vertical drag over a slider's edit box
 # steps its value, and the statistics text is not hidden under the toolbar.
@@ -84,6 +84,11 @@ drag 1175 254 0 -120 8   # the LOD edit box dragged up: a finer level of detail
 settle lod-fine lod-on || fail "the LOD slider's edit box dragged up changed nothing in the view ($(changed lod-on lod-fine))"
 shot panels-lod-fine
 click 1040 302   # wireframe off
+settle plain lod-fine || fail "the wireframe did not go"
+click 1123 302   # "Grid": the grid texture over the terrain
+settle grid plain || fail "the Grid check box drew no grid ($(changed plain grid))"
+shot panels-grid
+click 1123 302
 
 # Lighting: the arrow shows in the middle of the view; a drag turns it.
 click 19 125

@@ -71,13 +71,11 @@ void ToolWindows::showTerrainPanel()
     w.addCheckBox("Detail", &layers.detailEnabled, [this](Control&) { Recompose(document()); });
     w.addCheckBox("Lighting", &layers.lightmapEnabled, [this](Control&) { Recompose(document()); });
     w.addRow();
-    ChoiceList& modes = w.addChoiceList("Color Mode", &layers.colorMode, [this](Control&) {
+    w.addChoiceList("Color Mode", &layers.colorMode, {"add", "add minus half", "multiply"}, [this](Control&) {
         MapDocument* current = document();
         // Stored either way; the program only changes while colour is on.
         if (current && current->layers().colourEnabled) Recompose(current);
     });
-    for (const char* text : {"add", "add minus half", "multiply"})
-        modes.addText(text);
     w.addRow();
     w.addCheckBox("Fog", &t.fog);
     w.addRow();
