@@ -349,9 +349,7 @@ void BM_StrokeFrame_Total_Goal4ms(benchmark::State& state)
             stroke.frame(BrushAt(i++), 1.0f / 60.0f);
             lod.UpdateVisibleArea(view);
         }
-        state.PauseTiming();
         glFinish();
-        state.ResumeTiming();
     }
     lod.RestoreMorphedHeights();
     layers.lightmap.rebuildTextures();
