@@ -133,7 +133,8 @@ for name, stroke, radius in (("island_c.png", 1, 10.5), ("island_d.png", 2, 20))
     print(f"{changed} pixels of {name} changed under the stroke")
 EOF
 
-# Back to the start: every file as it was.
+# Back to the start: every file as it was, the map file too (picking the
+# detail tool leaves the slots' tiling as the map has it).
 chord ctrl z
 chord ctrl z
 save_map "$work/Maps/island.map"
