@@ -236,9 +236,14 @@ public:
         if (!m_file) return;
         switch (note.kind) {
         case StrokeNote::Begin:
-            std::fprintf(m_file, "# %s --radius %.9g --strength %.9g --softness %.9g\n", note.tool,
-                         static_cast<double>(note.brush->radius), static_cast<double>(note.brush->strength),
-                         static_cast<double>(note.brush->softness));
+            if (std::strcmp(note.tool, "paint detail") == 0)
+                writePaintBegin(note, "paint-detail " + std::to_string(note.slot + 1));
+            else if (std::strcmp(note.tool, "paint color") == 0)
+                writePaintBegin(note, "paint-color " + hexColour(note.argb));
+            else
+                std::fprintf(m_file, "# %s --radius %.9g --strength %.9g --softness %.9g\n", note.tool,
+                             static_cast<double>(note.brush->radius), static_cast<double>(note.brush->strength),
+                             static_cast<double>(note.brush->softness));
             break;
         case StrokeNote::Apply:
             std::fprintf(m_file, "%.9g %.9g %.9g\n", static_cast<double>(note.p.x), static_cast<double>(note.p.z),
@@ -252,6 +257,32 @@ public:
     }
 
 private:
+    static std::string hexColour(uint32_t argb)
+    {
+        char text[9];
+        std::snprintf(text, sizeof text, "%08X", static_cast<unsigned>(argb));
+        return text;
+    }
+    // The paint commands' words after the map: the slot or colour, then
+    // the brush record as the panels left it. The amounts come with the
+    // applications, so the strength is not among them.
+    void writePaintBegin(const StrokeNote& note, const std::string& command)
+    {
+        const BrushSettings& brush = *note.brush;
+        std::fprintf(m_file, "# %s --radius %.9g --softness %.9g --noise %.9g --scale %.9g", command.c_str(),
+                     static_cast<double>(brush.radius), static_cast<double>(brush.softness),
+                     static_cast<double>(brush.noise), static_cast<double>(brush.scale));
+        if (brush.heightEnabled)
+            std::fprintf(m_file, " --height %.9g --height-range %.9g", static_cast<double>(brush.height),
+                         static_cast<double>(brush.heightRange));
+        if (brush.slopeButtons[0] || brush.slopeButtons[1] || brush.slopeButtons[2] || brush.slopeButtons[3])
+            std::fprintf(m_file, " --slopes %d%d%d%d", brush.slopeButtons[0] ? 1 : 0, brush.slopeButtons[1] ? 1 : 0,
+                         brush.slopeButtons[2] ? 1 : 0, brush.slopeButtons[3] ? 1 : 0);
+        // The picture is the caller's to give: a replay without it fails.
+        if (note.textured) std::fprintf(m_file, " --texture");
+        std::fprintf(m_file, "\n");
+    }
+
     FILE* m_file = nullptr;
 };
 

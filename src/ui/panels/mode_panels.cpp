@@ -229,7 +229,7 @@ void ToolWindows::showDetailPanel()
     const int shown = layers.eightDetails ? 8 : 4;
     if (tools.detailSlot < 0 || tools.detailSlot >= shown) {
         tools.detailSlot = 0;
-        tools.detailWorking = tools.detailBrushes[0];
+        tools.loadDetailWorking();
     }
     for (int i = 0; i < shown; ++i) {
         const String name = layers.detailTextureNames[i].fileName();
