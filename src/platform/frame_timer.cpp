@@ -43,6 +43,20 @@ void FrameTimer::Reset(uint64_t now)
     m_ringIndex = 0;
     m_measured = 0;
     m_average = 0.0f;
+    m_lastCountedDelta = 0;
+}
+
+void FrameTimer::ResumeAfterWait()
+{
+    ResumeAfterWait(readCounter());
+}
+
+void FrameTimer::ResumeAfterWait(uint64_t now)
+{
+    if (now <= m_last) return;
+    // A wait shorter than a frame is simply part of the frame.
+    const uint64_t from = now - m_last > m_lastCountedDelta ? now - m_lastCountedDelta : m_last;
+    m_last = from;
 }
 
 void FrameTimer::Tick() { Tick(readCounter()); }
@@ -66,6 +80,8 @@ void FrameTimer::Tick(uint64_t now)
     if (m_frameRate < 5.0f && m_average > 6.0f) {
         m_frameRate = 0.0f;
         m_frameTime = 0.0f;
+    } else {
+        m_lastCountedDelta = delta;
     }
 
     m_ring[m_ringIndex] = m_frameRate;
