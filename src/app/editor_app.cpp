@@ -243,7 +243,8 @@ bool EditorApp::workQueued() const
 
 double EditorApp::secondsToTimer() const
 {
-    const double now = Timer().secondsSinceStart();
+    // Between frames the frame clock stands still; deadlines need the time now.
+    const double now = Timer().secondsSinceStartNow();
     double soonest = -1.0;
     if (splashShown()) soonest = std::max(0.0, kSplashSeconds - now);
     if (m_toolWindows) {

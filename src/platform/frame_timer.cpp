@@ -59,6 +59,18 @@ void FrameTimer::ResumeAfterWait(uint64_t now)
     m_last = from;
 }
 
+double FrameTimer::secondsSinceStartNow()
+{
+    return secondsSinceStartAt(readCounter());
+}
+
+double FrameTimer::secondsSinceStartAt(uint64_t now) const
+{
+    // A counter that stepped back reads as the last frame's time.
+    if (now < m_last) return m_secondsSinceStart;
+    return static_cast<double>(now - m_start) / static_cast<double>(m_frequency);
+}
+
 void FrameTimer::Tick() { Tick(readCounter()); }
 
 void FrameTimer::Tick(uint64_t now)

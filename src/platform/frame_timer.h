@@ -39,7 +39,11 @@ public:
     // Counts per second; a counter without one falls back to milliseconds.
     void setFrequency(uint64_t countsPerSecond);
 
+    // As of the last Tick: the clock of everything that runs in frames.
     double secondsSinceStart() const { return m_secondsSinceStart; }
+    // As of now, read from the counter (between frames, for deadlines).
+    double secondsSinceStartNow();
+    double secondsSinceStartAt(uint64_t now) const;
     float frameRate() const { return m_frameRate; }
     float frameTime() const { return m_frameTime; }
     float averageFrameRate() const { return m_average; }

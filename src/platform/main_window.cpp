@@ -276,6 +276,7 @@ void MainWindow::noteUiFrameLooks()
     m_uiMeasuring = windowStillMeasuring();
     if (m_eventsSinceFrame) m_uiChangeRun = 0;
     m_uiChangeRun = m_uiChanged || m_uiMeasuring ? m_uiChangeRun + 1 : 0;
+    m_uiFrameEnded = SDL_GetPerformanceCounter();
 }
 
 bool MainWindow::uiSettling() const
@@ -295,9 +296,17 @@ double MainWindow::secondsToUiTimer() const
     constexpr double kShown = 0.8;
     constexpr double kPeriod = 1.2;
     constexpr double kJustAfter = 0.005;
-    if (!(clock > 0.0)) return kShown - clock + kJustAfter;
-    const double phase = std::fmod(clock, kPeriod);
-    return (phase <= kShown ? kShown - phase : kPeriod - phase) + kJustAfter;
+    double due = 0.0;
+    if (!(clock > 0.0)) {
+        due = kShown - clock;
+    } else {
+        const double phase = std::fmod(clock, kPeriod);
+        due = phase <= kShown ? kShown - phase : kPeriod - phase;
+    }
+    // The clock is as the last frame left it; time has passed since.
+    const double since = static_cast<double>(SDL_GetPerformanceCounter() - m_uiFrameEnded) /
+                         static_cast<double>(SDL_GetPerformanceFrequency());
+    return std::max(0.0, due + kJustAfter - since);
 }
 
 bool MainWindow::uiWantsMouse() const

@@ -131,6 +131,7 @@ private:
     bool m_uiChanged = false;   // the last frame looked different from the one before
     bool m_uiMeasuring = false; // a window was drawn hidden to measure itself
     std::string m_drawnStatus;
+    uint64_t m_uiFrameEnded = 0; // performance counter when the last frame ended
 
     bool m_barShown = false;
     bool m_barChanged = false;
