@@ -51,6 +51,8 @@ namespace {
 
 constexpr const char* kKeyControlsPicture = "data//textures//keyControls.png";
 constexpr const char* kBrushCircle = "data/Textures/circle.tga";
+// The splash picture goes with the first update this long after start-up.
+constexpr double kSplashSeconds = 2.0;
 constexpr const char* kLightArrow = "Data/Models/arrow.msh";
 
 // The program's own data files are found in the program folder whatever
@@ -197,7 +199,7 @@ void EditorApp::update()
 {
     const CameraTerrain terrain = cameraTerrain();
     updateCamera(terrain);
-    if (splashShown() && Timer().secondsSinceStart() >= 2.0) hideSplash();
+    if (splashShown() && Timer().secondsSinceStart() >= kSplashSeconds) hideSplash();
 
     InputState& input = Input();
     // F1 is the accelerator of "Key Controls F1".
@@ -221,6 +223,44 @@ void EditorApp::update()
         for (int i = 0; i < 3; ++i)
             statsPickedPoint[i] = pickedPoint[i];
     }
+}
+
+bool EditorApp::sceneMoving()
+{
+    return camera().IsSettling();
+}
+
+bool EditorApp::toolRunning() const
+{
+    if (Input().anyButtonDown()) return true;
+    return m_toolController &&
+           (m_toolController->brushes.strokeActive() || m_toolController->pendingHistorySteps() > 0);
+}
+
+bool EditorApp::workQueued() const
+{
+    if (multisampleChangeRequested) return true;
+    if (m_toolWindows && m_toolWindows->hasDeferred()) return true;
+    // The map frame serves these; without a map they wait for one.
+    if (!m_document) return false;
+    if (m_cameraPresets.nextRequested || m_cameraPresets.previousRequested) return true;
+    for (bool requested : deferredActions) {
+        if (requested) return true;
+    }
+    return false;
+}
+
+double EditorApp::secondsToTimer() const
+{
+    // Between frames the frame clock stands still; deadlines need the time now.
+    const double now = Timer().secondsSinceStartNow();
+    double soonest = -1.0;
+    if (splashShown()) soonest = std::max(0.0, kSplashSeconds - now);
+    if (m_toolWindows) {
+        const double panels = m_toolWindows->secondsToTimedWork(now);
+        if (panels >= 0.0 && (soonest < 0.0 || panels < soonest)) soonest = panels;
+    }
+    return soonest;
 }
 
 void EditorApp::updateMapFrame(const CameraTerrain& terrain)

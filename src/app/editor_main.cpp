@@ -22,6 +22,7 @@
 #include "platform/main_window.h"
 #include "platform/message_presenter.h"
 #include "platform/modal_loop.h"
+#include "platform/redraw_gate.h"
 #include "platform/system_info.h"
 #include "render/scene/scene_state.h"
 #include "render/scene/screen_capture.h"
@@ -319,6 +320,10 @@ private:
 
     // Loop steps.
     bool frameDue();
+    // What may make the next frame differ from the last one.
+    RedrawFacts redrawFacts();
+    // Sleeps until an event arrives, at most milliseconds.
+    void waitForEvents(int milliseconds);
     void handleDrops();
     void runFrame();
     // Every quit path (close box, Escape, --frames running out) ends here.
@@ -339,6 +344,7 @@ private:
     std::vector<std::string> m_droppedFiles;
     FramePixels m_lastFrame;
     int m_framesRun = 0;
+    bool m_commandsRan = false;
     bool m_quitPosted = false;
 };
 
@@ -436,16 +442,45 @@ void EditorSession::runMessageLoop()
             continue;
         }
         if (!frameDue()) {
-            // Nothing to draw: sleep until something happens.
-            SDL_WaitEventTimeout(nullptr, 250);
+            // Nothing to draw into: sleep until something happens.
+            waitForEvents(250);
             continue;
         }
         if (!m_app) break;
+        const RedrawDecision decision = DecideRedraw(redrawFacts());
+        if (!decision.draw) {
+            waitForEvents(decision.waitMs);
+            continue;
+        }
         handleDrops();
         runFrame();
-        Commands().runQueued();
+        m_commandsRan = Commands().runQueued() > 0;
         if (m_options.frames > 0 && m_framesRun >= m_options.frames && !m_quitPosted) requestQuit();
     }
+}
+
+RedrawFacts EditorSession::redrawFacts()
+{
+    RedrawFacts facts;
+    facts.scripted = m_options.frames > 0;
+    facts.eventsArrived = m_window.eventsSinceFrame();
+    facts.sceneMoving = m_app->sceneMoving();
+    facts.toolRunning = m_app->toolRunning();
+    // Commands that ran after the last frame show their result in the next.
+    facts.workQueued = m_commandsRan || m_app->workQueued() || m_window.inputHeldBack() || !m_droppedFiles.empty();
+    facts.statusChanged = m_window.statusChanged();
+    facts.progressShown = m_window.progressShown();
+    facts.uiSettling = m_window.uiSettling();
+    facts.secondsToTimer = SoonerTimer(m_app->secondsToTimer(), m_window.secondsToUiTimer());
+    return facts;
+}
+
+void EditorSession::waitForEvents(int milliseconds)
+{
+    SDL_WaitEventTimeout(nullptr, milliseconds);
+    // The wait is no part of the next frame: the camera must not make up
+    // for it in one step.
+    Timer().ResumeAfterWait();
 }
 
 bool EditorSession::frameDue()

@@ -26,10 +26,13 @@ cp -r "$build/Data" "$work/Data"
 mkdir -p "$work/Maps"
 
 # start_editor ARGS...: runs the editor in $work; status texts go to
-# $work/status.txt. Sets pid and wid.
+# $work/status.txt. Sets pid and wid. A script may set launcher to a
+# command that runs the editor (it gets the program and its arguments).
+launcher=()
 start_editor() {
     : >"$work/status.txt"
-    (cd "$work" && exec ./glebora --print-status "$@" >>"$work/status.txt" 2>>"$work/stderr.txt") &
+    (cd "$work" && exec ${launcher[@]+"${launcher[@]}"} ./glebora --print-status "$@" >>"$work/status.txt" \
+        2>>"$work/stderr.txt") &
     pid=$!
     wid=""
     for _ in $(seq 1 300); do

@@ -108,6 +108,23 @@ void ToolWindows::showTerrainPanel()
     w.addButton("Set Skybox", [this](Control&) { openSkyboxDialog(); });
 }
 
+double ToolWindows::secondsToTimedWork(double nowSeconds) const
+{
+    double soonest = ToolWindow::SecondsToNextTimer(nowSeconds);
+    const MapDocument* doc = document();
+    if (m_haveMap && doc && m_terrain && m_ctx.tools->mode == ToolMode::Terrain &&
+        m_terrain->height != doc->heightfield().heightScale) {
+        // updateTerrain rescales once more than a second has passed.
+        const double due = std::max(0.0, m_terrain->lastHeightChange + 1.0 - nowSeconds) + 0.001;
+        if (soonest < 0.0 || due < soonest) soonest = due;
+    }
+    // A level-of-detail change a rescale held back goes with the next update.
+    if (m_haveMap && doc && m_terrain && m_ctx.tools->mode == ToolMode::Terrain &&
+        m_terrain->lod != m_ctx.tools->lodSetting)
+        soonest = 0.0;
+    return soonest;
+}
+
 void ToolWindows::updateTerrain(double nowSeconds)
 {
     MapDocument* doc = document();

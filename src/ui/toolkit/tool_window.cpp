@@ -251,6 +251,19 @@ void ToolWindow::DrawAll()
     }
 }
 
+double ToolWindow::SecondsToNextTimer(double nowSeconds)
+{
+    double soonest = -1.0;
+    for (const ToolWindow* window : Registry()) {
+        if (window->m_timerMs <= 0 || !window->onTimer) continue;
+        double due = 0.0;
+        if (window->m_lastTimer >= 0.0)
+            due = std::max(0.0, window->m_lastTimer + window->m_timerMs / 1000.0 - nowSeconds);
+        if (soonest < 0.0 || due < soonest) soonest = due;
+    }
+    return soonest;
+}
+
 void ToolWindow::TickAll(double nowSeconds)
 {
     const std::vector<ToolWindow*> windows = Registry();

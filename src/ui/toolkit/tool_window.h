@@ -107,6 +107,10 @@ public:
     static const std::vector<ToolWindow*>& All();
     static void DrawAll();
     static void TickAll(double nowSeconds);
+    // Seconds from nowSeconds until the next window timer that someone
+    // listens to (onTimer) runs; 0 for a timer not yet started (its first
+    // tick starts it), negative when there is none.
+    static double SecondsToNextTimer(double nowSeconds);
     // Told when a control gains the focus.
     static std::function<void(Control*)>& FocusListener();
 
