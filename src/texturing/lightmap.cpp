@@ -8,10 +8,13 @@
 #include "terrain/terrain_ray.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -311,6 +314,44 @@ private:
     std::vector<AxisPosition> m_columns;
 };
 
+// Runs work(first, last, rowDone) over rows [0, rows) cut into `bands`
+// bands of whole rows, each on its own thread, the first on the calling
+// thread; rowDone is called after each row. The calling thread reports the
+// rows finished so far, on every thread, through report(from, to) (rows
+// from .. to - 1 counted once each, in order), so the progress bar is only
+// ever driven from here. Each band must write only its own rows. Without a
+// thread (or when one cannot be started) the rows are worked here.
+template <class Work, class Report> void InBands(int rows, int bands, Work&& work, Report&& report)
+{
+    bands = std::clamp(bands, 1, std::max(rows, 1));
+    std::atomic<int> done{0};
+    int reported = 0;
+    auto reportDone = [&] {
+        const int now = done.load(std::memory_order_relaxed);
+        report(reported, now);
+        reported = now;
+    };
+    auto first = [&] { done.fetch_add(1, std::memory_order_relaxed); reportDone(); };
+    std::vector<std::thread> workers;
+    int mine = rows;
+    try {
+        for (int band = bands - 1; band >= 1; --band) {
+            const int begin = static_cast<int>(static_cast<int64_t>(rows) * band / bands);
+            const int end = mine;
+            workers.emplace_back([&work, &done, begin, end] {
+                work(begin, end, [&done] { done.fetch_add(1, std::memory_order_relaxed); });
+            });
+            mine = begin;
+        }
+    } catch (const std::system_error&) {
+        // The rows of bands that did not start are worked here.
+    }
+    work(0, mine, first);
+    for (std::thread& worker : workers)
+        worker.join();
+    reportDone();
+}
+
 double NowSeconds()
 {
     using Clock = std::chrono::steady_clock;
@@ -391,21 +432,27 @@ void Lightmap::GenerateAll(bool withShadows)
     const int s = m_layerSize;
     const LightSettings light = lightSettings();
     const Vec3 direction = {light.direction[0], light.direction[1], light.direction[2]};
+    // Small maps are not worth a thread.
+    const int bands = static_cast<int64_t>(s) * s >= kThreadTexelLimit ? lightingThreads : 1;
 
     // Whole-map lambert values; cells beyond the edges are left out of the
-    // vertex sums.
+    // vertex sums. Each vertex row brings its own share and, while there
+    // are cell rows, one for its cell row.
     std::vector<float> lambert(static_cast<size_t>(n) * n);
     const float rowShare = 10.0f / static_cast<float>(n);
-    int cellRows = 0;
-    ComputeLambert(m_field->heights(), n, 0, 0, n - 1, n - 1, Vec3{0.0f, 0.0f, 0.0f}, direction, lambert.data(), [&] {
-        // One cell row (while there are any) and one vertex row done.
-        if (cellRows++ < n - 1) ProgressBar_Add(rowShare);
-        ProgressBar_Add(rowShare);
-    });
+    InBands(
+        n, bands,
+        [&](int z0, int z1, auto&& rowDone) {
+            ComputeLambert(m_field->heights(), n, 0, z0, n - 1, z1 - 1, Vec3{0.0f, 0.0f, 0.0f}, direction,
+                           lambert.data() + static_cast<size_t>(z0) * n, rowDone);
+        },
+        [&](int from, int to) {
+            for (int row = from; row < to; ++row) {
+                if (row < n - 1) ProgressBar_Add(rowShare);
+                ProgressBar_Add(rowShare);
+            }
+        });
 
-    TexelPass pass(*m_field, light, m_bytesPerPixel, s, castsShadows(withShadows), shadowDist, shadowFalloff);
-    pass.setLambert(lambert.data(), 0, 0, static_cast<size_t>(n));
-    pass.setColumns(0, s);
     // With one tile the texels go straight into it.
     std::vector<uint8_t> whole;
     uint8_t* out = tile(0);
@@ -415,10 +462,22 @@ void Lightmap::GenerateAll(bool withShadows)
     }
     const size_t rowBytes = static_cast<size_t>(s) * m_bytesPerPixel;
     const float texelShare = 80.0f / static_cast<float>(s);
-    for (int ty = 0; ty < s; ++ty) {
-        pass.lightRow(ty, out + static_cast<size_t>(ty) * rowBytes);
-        ProgressBar_Add(texelShare);
-    }
+    const bool shadows = castsShadows(withShadows);
+    InBands(
+        s, bands,
+        [&](int ty0, int ty1, auto&& rowDone) {
+            TexelPass pass(*m_field, light, m_bytesPerPixel, s, shadows, shadowDist, shadowFalloff);
+            pass.setLambert(lambert.data(), 0, 0, static_cast<size_t>(n));
+            pass.setColumns(0, s);
+            for (int ty = ty0; ty < ty1; ++ty) {
+                pass.lightRow(ty, out + static_cast<size_t>(ty) * rowBytes);
+                rowDone();
+            }
+        },
+        [&](int from, int to) {
+            for (int row = from; row < to; ++row)
+                ProgressBar_Add(texelShare);
+        });
     lambert = {};
     if (m_tileCount > 1) split(whole.data());
     rebuildTextures();
@@ -577,4 +636,9 @@ bool Lightmap::save(FileTransaction* transaction)
     // Reading the blurred textures back (as older versions did) made every
     // save and load cycle blur the lightmap once more.
     return TextureLayer::save(transaction);
+}
+
+int DefaultLightingThreads()
+{
+    return std::thread::hardware_concurrency() >= 2 ? 2 : 1;
 }
