@@ -208,7 +208,8 @@ public:
             const int bandsLeft = m_steps - skipped + 1;
             const int band = m_major + m_majorSign * skipped;
             // The bands up to the next block boundary along the major axis.
-            const int fine = std::min(bandsLeft, m_majorSign > 0 ? kFine - (band & (kFine - 1)) : (band & (kFine - 1)) + 1);
+            const int fine =
+                std::min(bandsLeft, m_majorSign > 0 ? kFine - (band & (kFine - 1)) : (band & (kFine - 1)) + 1);
             // While blocks are being crossed, a coarse block may go at once.
             if (crossing) {
                 const int coarse = std::min(bandsLeft, m_majorSign > 0 ? kCoarse - (band & (kCoarse - 1))
@@ -267,11 +268,10 @@ private:
             static_cast<unsigned>(cz) >= static_cast<unsigned>(m_cells))
             return 0;
         const float low = m_u - m_climb;
-        const float top =
-            static_cast<float>(m_cellMax[static_cast<size_t>(m_major) * m_majorStride +
-                                         static_cast<size_t>(m_minor) * m_minorStride]) *
-                m_k +
-            kMargin;
+        const float top = static_cast<float>(m_cellMax[static_cast<size_t>(m_major) * m_majorStride +
+                                                       static_cast<size_t>(m_minor) * m_minorStride]) *
+                              m_k +
+                          kMargin;
         Vec3 p;
         if (!(top >= low) || above(m_field, cx, cz, low) || !m_field.IntersectCell(cx, cz, m_from, m_d, p)) return 0;
         if (Dot(p - m_from, m_d) > m_length) return -1;

@@ -101,8 +101,8 @@ void CellRow(const float* heights, int n, int cz, int cx0, int count, Vec3 outsi
     if (inner0 >= inner1) return;
     const float* upper = heights + static_cast<size_t>(cz) * n + (cx0 + inner0);
     const int offset = inner0;
-    CellNormals(upper, upper + n, inner1 - inner0, component[0] + offset, component[1] + offset,
-                component[2] + offset, component[3] + offset, component[4] + offset, component[5] + offset);
+    CellNormals(upper, upper + n, inner1 - inner0, component[0] + offset, component[1] + offset, component[2] + offset,
+                component[3] + offset, component[4] + offset, component[5] + offset);
 }
 
 // Lambert values of `count` vertices of one row from the cell normals of
@@ -331,7 +331,10 @@ template <class Work, class Report> void InBands(int rows, int bands, Work&& wor
         report(reported, now);
         reported = now;
     };
-    auto first = [&] { done.fetch_add(1, std::memory_order_relaxed); reportDone(); };
+    auto first = [&] {
+        done.fetch_add(1, std::memory_order_relaxed);
+        reportDone();
+    };
     std::vector<std::thread> workers;
     int mine = rows;
     try {
