@@ -121,11 +121,12 @@ bool walkCells(const Heightfield& field, Vec3 from, Vec3 d, float length, int st
 }
 
 // floor of a float known to lie well within the int range, as a float:
-// exactly std::floor, without the library call of a plain x86-64 build.
+// exactly std::floor (a whole number, -0 included, is returned as it is),
+// without the library call of a plain x86-64 build.
 inline float floorSmall(float x)
 {
     const float t = static_cast<float>(static_cast<int>(x));
-    return t > x ? t - 1.0f : t;
+    return t > x ? t - 1.0f : (t == x ? x : t);
 }
 
 // The walk of walkCells (margin 0.6, no visitor) that crosses a block of
@@ -203,7 +204,9 @@ public:
         constexpr int kCoarse = 1 << kCoarseShift;
         const CellMaxBlocks& blocks = m_field.cellMaxBlocks();
         int skipped = 0; // bands crossed past the exact state
-        bool crossing = true;
+        // The segment's first block is walked cell by cell: a shadow ray
+        // starts on the ground and never clears it.
+        bool crossing = false, first = true;
         while (m_steps - skipped >= 0) {
             const int bandsLeft = m_steps - skipped + 1;
             const int band = m_major + m_majorSign * skipped;
@@ -219,12 +222,12 @@ public:
                     continue;
                 }
             }
-            if (clear(skipped, fine, blocks.fine(), blocks.fineSide(), kFineShift)) {
+            if (!first && clear(skipped, fine, blocks.fine(), blocks.fineSide(), kFineShift)) {
                 skipped += fine;
                 crossing = true;
                 continue;
             }
-            crossing = false;
+            crossing = first = false;
             for (; skipped > 0; --skipped)
                 advance();
             for (int b = 0; b < fine; ++b) {
@@ -337,7 +340,7 @@ private:
 // within a few map widths.
 int bandCount(float a, float b)
 {
-    return std::abs(static_cast<int>(std::floor(b)) - static_cast<int>(std::floor(a)));
+    return std::abs(static_cast<int>(floorSmall(b)) - static_cast<int>(floorSmall(a)));
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -292,13 +293,16 @@ std::vector<uint8_t> Whole(TextureLayer& layer)
 // The first texel that differs, as "(x, y) channel c: got g, want w".
 std::string FirstDifference(const std::vector<uint8_t>& got, const std::vector<uint8_t>& want, int s, int c)
 {
-    for (size_t i = 0; i < got.size() && i < want.size(); ++i) {
+    if (got.size() != want.size()) return "sizes differ";
+    for (size_t i = 0; i < got.size(); ++i) {
         if (got[i] == want[i]) continue;
         const size_t texel = i / c;
-        return "(" + std::to_string(texel % s) + ", " + std::to_string(texel / s) + ") channel " +
-               std::to_string(i % c) + ": got " + std::to_string(got[i]) + ", want " + std::to_string(want[i]);
+        char text[96];
+        std::snprintf(text, sizeof text, "(%zu, %zu) channel %zu: got %d, want %d", texel % s, texel / s, i % c, got[i],
+                      want[i]);
+        return text;
     }
-    return got.size() == want.size() ? "" : "sizes differ";
+    return "";
 }
 
 struct Light {
@@ -357,8 +361,10 @@ TEST(LightmapReference, WholeMapsEqualTheCellByCellLighting)
                 const Vec3 d = {direction[0], direction[1], direction[2]};
                 const std::vector<float> lambert = ReferenceLambert(map.field, d, {0.0f, 0.0f, 0.0f});
                 for (bool shadows : {false, true}) {
-                    SCOPED_TRACE(std::string(terrain.name) + ", " + (colour ? "colour, " : "grey, ") + light.name +
-                                 (shadows ? ", shadows" : ", no shadows"));
+                    SCOPED_TRACE(terrain.name);
+                    SCOPED_TRACE(colour ? "colour" : "grey");
+                    SCOPED_TRACE(light.name);
+                    SCOPED_TRACE(shadows ? "shadows" : "no shadows");
                     const int s = lightmap.layerSize(), c = lightmap.bytesPerPixel();
                     std::vector<uint8_t> want(static_cast<size_t>(s) * s * c);
                     for (int ty = 0; ty < s; ++ty)
@@ -396,8 +402,9 @@ TEST(LightmapReference, RegionsEqualTheCellByCellLighting)
                 ReferenceLambert(map.field, {direction[0], direction[1], direction[2]}, {0.0f, 1.0f, 0.0f});
             const int s = lightmap.layerSize(), c = lightmap.bytesPerPixel(), n = 513;
             for (bool shadows : {false, true}) {
-                SCOPED_TRACE(std::string(terrain.name) + (colour ? ", colour" : ", grey") +
-                             (shadows ? ", shadows" : ", no shadows"));
+                SCOPED_TRACE(terrain.name);
+                SCOPED_TRACE(colour ? "colour" : "grey");
+                SCOPED_TRACE(shadows ? "shadows" : "no shadows");
                 lightmap.ResetFlat(512, c);
                 std::vector<uint8_t> want = Whole(lightmap);
                 for (const GridRect& rect : rects) {
