@@ -45,6 +45,7 @@ void BM_TerrainRayFirstHit(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations());
     state.counters["hit_fraction"] = static_cast<double>(hits) / static_cast<double>(state.iterations());
+    state.SetLabel("goal: at least 8M/s");
 }
 // 0: the default light direction (0, 0.447, 0.894); 1: random directions
 // above the horizon.

@@ -8,6 +8,8 @@ BUILD_PACKAGES=(build-essential cmake pkg-config libsdl2-dev libgl-dev libglu1-m
   libgl1-mesa-dri)
 TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev xvfb xauth xdotool clang libclang-rt-14-dev
   imagemagick python3-pil pngcheck assimp-utils strace)
+# The benchmarks time the lightmap against gdaldem's hillshade.
+BENCH_PACKAGES=(libbenchmark-dev xvfb xauth gdal-bin)
 
 install_packages() {
   local missing=()

@@ -60,6 +60,7 @@ Heightfield::~Heightfield() = default;
 void Heightfield::freeArrays()
 {
     m_cellMax.reset();
+    m_cellMaxBlocks.clear();
     m_vertices.reset();
     m_heights.reset();
     m_errors.reset();
@@ -100,7 +101,7 @@ bool Heightfield::allocate(int n, String* error)
     m_heights = AllocateBigArray<float>(samples);
     m_errors = AllocateBigArray<float>(samples);
     m_cellMax = AllocateBigArray<uint8_t>(cellCount);
-    if (!m_vertices || !m_heights || !m_errors || !m_cellMax) {
+    if (!m_vertices || !m_heights || !m_errors || !m_cellMax || !m_cellMaxBlocks.allocate(n - 1)) {
         freeArrays();
         if (error) error->format("Not enough memory for a %d x %d map.", n, n);
         return false;
@@ -191,6 +192,7 @@ void Heightfield::updateCellMax(int x0, int z0, int x1, int z1)
             bytes[x] = cellByte(m, k);
         }
     }
+    m_cellMaxBlocks.update(m_cellMax.get(), x0, z0, x1, z1);
 }
 
 void Heightfield::refreshBounds()

@@ -7,7 +7,8 @@
 //     emits from; between two rebuilds its y may hold a geomorphed height,
 //     so nothing that needs the surface reads it,
 //   - one byte per cell, ceil(highest corner * 255 / height scale), that
-//     lets ray walks reject cells far below a segment,
+//     lets ray walks reject cells far below a segment, and the largest byte
+//     of each block of cells, that lets them cross whole blocks at once,
 //   - the midpoint error of every sample against the coarser block that
 //     skips it, which drives the level of detail's geomorphing,
 //   - exact lowest and highest heights with the samples that hold them.
@@ -27,6 +28,7 @@
 #include "shared/big_array.h"
 #include "shared/string.h"
 #include "shared/vec3.h"
+#include "terrain/cell_max_blocks.h"
 #include "terrain/height_extremes.h"
 
 #include <cstdint>
@@ -135,6 +137,8 @@ public:
     Vec3* vertices() { return m_vertices.get(); }
     const Vec3* vertices() const { return m_vertices.get(); }
     const uint8_t* cellMax() const { return m_cellMax.get(); }
+    // The largest cell byte of each block of cells, refreshed with the bytes.
+    const CellMaxBlocks& cellMaxBlocks() const { return m_cellMaxBlocks; }
     const float* midpointErrors() const { return m_errors.get(); }
 
     float height(int x, int z) const { return m_heights[static_cast<size_t>(z) * m_size + x]; }
@@ -174,6 +178,7 @@ private:
     int m_maxHeight = 0;
     int m_minHeight = 0;
     BigArray<uint8_t> m_cellMax;
+    CellMaxBlocks m_cellMaxBlocks;
     BigArray<Vec3> m_vertices;
     BigArray<float> m_heights;
     BigArray<float> m_errors;

@@ -120,11 +120,227 @@ bool walkCells(const Heightfield& field, Vec3 from, Vec3 d, float length, int st
     return false;
 }
 
+// floor of a float known to lie well within the int range, as a float:
+// exactly std::floor (a whole number, -0 included, is returned as it is),
+// without the library call of a plain x86-64 build.
+inline float floorSmall(float x)
+{
+    const float t = static_cast<float>(static_cast<int>(x));
+    return t > x ? t - 1.0f : (t == x ? x : t);
+}
+
+// The walk of walkCells (margin 0.6, no visitor) that crosses a block of
+// cells in one step when the segment stays above the block's largest byte.
+//
+// Its result is the cell-by-cell walk's own: the cells are visited in the
+// same order, with the same running floats, and tested with the same rules.
+// A block is crossed only when it is certain that the cell-by-cell walk
+// would reject every cell of it by its byte; the running floats are then no
+// longer known exactly. They are needed again only where a block cannot be
+// crossed, and are then brought up to date with the same additions, in the
+// same order, that the cell-by-cell walk makes.
+//
+// Where the walk stands j bands past its last exact state is bounded
+// without those additions: each addition rounds by at most half a unit in
+// the last place, so the minor fraction f + j g and the height u + j w
+// drift from their exact sums by a few parts in 2^22, far below the cell
+// size and the byte margin.
+class BlockWalk {
+public:
+    BlockWalk(const Heightfield& field, Vec3 from, Vec3 d, float length, int steps)
+        : m_field(field), m_from(from), m_d(d), m_length(length), m_steps(steps)
+    {
+        m_majorZ = std::fabs(d.z) > std::fabs(d.x);
+        const float dMajor = m_majorZ ? d.z : d.x;
+        const float dMinor = m_majorZ ? d.x : d.z;
+        const float startMajor = m_majorZ ? from.z : from.x;
+        const float startMinor = m_majorZ ? from.x : from.z;
+        const float absMajor = std::fabs(dMajor);
+        const float a = dMinor / absMajor;
+        m_w = d.y / absMajor;
+        const float majorFloor = floorSmall(startMajor);
+        const float minorFloor = floorSmall(startMinor);
+        const float majorFraction = startMajor - majorFloor;
+        const float c = dMajor > 0.0f ? 1.0f - majorFraction : majorFraction;
+        m_u = from.y + c * m_w;
+        m_f = startMinor - minorFloor + c * a;
+        if (a < 0.0f) m_f = 1.0f - m_f;
+        m_g = std::fabs(a);
+        m_majorSign = dMajor > 0.0f ? 1 : -1;
+        m_minorSign = a > 0.0f ? 1 : -1;
+        m_climb = std::max(m_w, 0.0f);
+        m_major = static_cast<int>(majorFloor);
+        m_minor = static_cast<int>(minorFloor);
+        m_cells = field.cells();
+        m_cellMax = field.cellMax();
+        m_k = field.heightScale / 255.0f;
+        m_minorStride = m_majorZ ? 1 : m_cells;
+        m_majorStride = m_majorZ ? m_cells : 1;
+
+        // Allowances for the drift of the running floats over the whole
+        // walk (see above), with room to spare; the height allowance also
+        // covers the rounding of u - climb and of the byte's top.
+        constexpr double kPart = 1.0 / (1 << 22);
+        const double bands = static_cast<double>(steps) + 2.0;
+        m_minorSlack = bands * kPart + 1e-9;
+        const double largest = std::fabs(static_cast<double>(m_u)) + bands * std::fabs(static_cast<double>(m_w)) +
+                               static_cast<double>(m_climb) + 1.0;
+        m_heightSlack = bands * largest * kPart + 1e-3;
+    }
+
+    // Whether the block maxima may stand in for the bytes: a scale that is
+    // not a positive finite number would reverse or void their order.
+    bool usable() const
+    {
+        return m_k > 0.0f && std::isfinite(m_k) && m_cellMax && m_field.cellMaxBlocks().cells() == m_cells &&
+               std::isfinite(m_u) && std::isfinite(m_w) && std::isfinite(m_f) && std::isfinite(m_g);
+    }
+
+    bool run(Vec3& out)
+    {
+        constexpr int kFineShift = CellMaxBlocks::kFineShift;
+        constexpr int kCoarseShift = CellMaxBlocks::kCoarseShift;
+        constexpr int kFine = 1 << kFineShift;
+        constexpr int kCoarse = 1 << kCoarseShift;
+        const CellMaxBlocks& blocks = m_field.cellMaxBlocks();
+        int skipped = 0; // bands crossed past the exact state
+        // The segment's first block is walked cell by cell: a shadow ray
+        // starts on the ground and never clears it.
+        bool crossing = false, first = true;
+        while (m_steps - skipped >= 0) {
+            const int bandsLeft = m_steps - skipped + 1;
+            const int band = m_major + m_majorSign * skipped;
+            // The bands up to the next block boundary along the major axis.
+            const int fine =
+                std::min(bandsLeft, m_majorSign > 0 ? kFine - (band & (kFine - 1)) : (band & (kFine - 1)) + 1);
+            // While blocks are being crossed, a coarse block may go at once.
+            if (crossing) {
+                const int coarse = std::min(bandsLeft, m_majorSign > 0 ? kCoarse - (band & (kCoarse - 1))
+                                                                       : (band & (kCoarse - 1)) + 1);
+                if (coarse > fine && clear(skipped, coarse, blocks.coarse(), blocks.coarseSide(), kCoarseShift)) {
+                    skipped += coarse;
+                    continue;
+                }
+            }
+            if (!first && clear(skipped, fine, blocks.fine(), blocks.fineSide(), kFineShift)) {
+                skipped += fine;
+                crossing = true;
+                continue;
+            }
+            crossing = first = false;
+            for (; skipped > 0; --skipped)
+                advance();
+            for (int b = 0; b < fine; ++b) {
+                int found = test(out);
+                while (found == 0 && m_f > 1.0f) {
+                    m_f -= 1.0f;
+                    m_minor += m_minorSign;
+                    found = test(out);
+                }
+                if (found != 0) return found > 0;
+                m_f += m_g;
+                m_u += m_w;
+                m_major += m_majorSign;
+                --m_steps;
+            }
+        }
+        return false;
+    }
+
+private:
+    // One band without tests, as the cell-by-cell walk makes it.
+    void advance()
+    {
+        while (m_f > 1.0f) {
+            m_f -= 1.0f;
+            m_minor += m_minorSign;
+        }
+        m_f += m_g;
+        m_u += m_w;
+        m_major += m_majorSign;
+        --m_steps;
+    }
+
+    // The cell-by-cell walk's test of the current cell: 1 hit (in out),
+    // -1 the first hit lies past the segment's end, 0 no hit here.
+    int test(Vec3& out) const
+    {
+        const int cx = m_majorZ ? m_minor : m_major;
+        const int cz = m_majorZ ? m_major : m_minor;
+        if (static_cast<unsigned>(cx) >= static_cast<unsigned>(m_cells) ||
+            static_cast<unsigned>(cz) >= static_cast<unsigned>(m_cells))
+            return 0;
+        const float low = m_u - m_climb;
+        const float top = static_cast<float>(m_cellMax[static_cast<size_t>(m_major) * m_majorStride +
+                                                       static_cast<size_t>(m_minor) * m_minorStride]) *
+                              m_k +
+                          kMargin;
+        Vec3 p;
+        if (!(top >= low) || above(m_field, cx, cz, low) || !m_field.IntersectCell(cx, cz, m_from, m_d, p)) return 0;
+        if (Dot(p - m_from, m_d) > m_length) return -1;
+        out = p;
+        return 1;
+    }
+
+    // Whether the cell-by-cell walk would reject by its byte every cell it
+    // visits in bands j0 .. j0 + count - 1 past the exact state, judged by
+    // the maxima of the blocks of 2^shift cells. The bands lie within one
+    // block along the major axis.
+    bool clear(int j0, int count, const uint8_t* blocks, int side, int shift) const
+    {
+        const int j1 = j0 + count - 1;
+        const int majorBlock = (m_major + m_majorSign * j0) >> shift;
+        // Cells off the grid are never tested.
+        if (static_cast<unsigned>(majorBlock) >= static_cast<unsigned>(side)) return true;
+        // Minor steps taken by the end of band j lie between f + j g - 1 and
+        // f + j g, give or take the drift; none before band j0 starts when
+        // j0 is the exact state's own band.
+        const double f = m_f, g = m_g;
+        const double before = f + (j0 - 1) * g - 1.0 - m_minorSlack;
+        const int first = j0 > 0 && before > 0.0 ? static_cast<int>(before) : 0;
+        const int last = static_cast<int>(f + j1 * g + m_minorSlack);
+        int minorLo = m_minor + m_minorSign * first, minorHi = m_minor + m_minorSign * last;
+        if (m_minorSign < 0) std::swap(minorLo, minorHi);
+        const int blockLo = std::max(minorLo, 0) >> shift;
+        const int blockHi = std::min(minorHi >> shift, side - 1);
+        if (blockLo > blockHi) return true;
+        // The lowest height the walk compares in these bands.
+        const int j = m_w >= 0.0f ? j0 : j1;
+        const double low = static_cast<double>(m_u) + j * static_cast<double>(m_w) - m_climb - m_heightSlack;
+        const int majorStride = m_majorZ ? side : 1;
+        const int minorStride = m_majorZ ? 1 : side;
+        const uint8_t* block = blocks + static_cast<size_t>(majorBlock) * majorStride;
+        for (int b = blockLo; b <= blockHi; ++b) {
+            // The walk's own top for a byte: every byte of the block lies at
+            // or below its largest one, and so does its top.
+            const float top = static_cast<float>(block[static_cast<size_t>(b) * minorStride]) * m_k + kMargin;
+            if (!(static_cast<double>(top) < low)) return false;
+        }
+        return true;
+    }
+
+    static constexpr float kMargin = 0.6f;
+
+    const Heightfield& m_field;
+    Vec3 m_from;
+    Vec3 m_d;
+    float m_length;
+    int m_steps;
+    bool m_majorZ;
+    float m_w, m_u, m_f, m_g, m_climb, m_k;
+    int m_majorSign, m_minorSign;
+    int m_major, m_minor;
+    int m_cells;
+    int m_majorStride, m_minorStride;
+    const uint8_t* m_cellMax;
+    double m_minorSlack, m_heightSlack;
+};
+
 // |floor(b) - floor(a)| for coordinates already known to be finite and
 // within a few map widths.
 int bandCount(float a, float b)
 {
-    return std::abs(static_cast<int>(std::floor(b)) - static_cast<int>(std::floor(a)));
+    return std::abs(static_cast<int>(floorSmall(b)) - static_cast<int>(floorSmall(a)));
 }
 
 } // namespace
@@ -241,27 +457,34 @@ bool TerrainRay::SetSegment(Vec3 segmentStart, Vec3 segmentEnd)
     if (segmentStart == segmentEnd || !finite(segmentStart) || !finite(segmentEnd)) return false;
     if (m_field->empty()) return true;
 
-    Vec3 d = slanted(Normalize(end - start));
+    const Vec3 delta = end - start;
+    const float deltaLength = Length(delta);
+    Vec3 d = slanted(deltaLength > 0.0f ? delta * (1.0f / deltaLength) : delta);
     const float n = static_cast<float>(m_field->size());
     // Each clip moves one end along d onto one border, in this order.
-    if (end.z < 0.0f) end = end + d * ((0.0f - end.z) / d.z);
-    if (end.x < 0.0f) end = end + d * ((0.0f - end.x) / d.x);
-    if (end.z > n) end = end + d * ((n - end.z) / d.z);
-    if (end.x > n) end = end + d * ((n - end.x) / d.x);
-    if (start.z < 0.0f) start = start + d * ((0.0f - start.z) / d.z);
-    if (start.x < 0.0f) start = start + d * ((0.0f - start.x) / d.x);
-    if (start.z > n) start = start + d * ((n - start.z) / d.z);
-    if (start.x > n) start = start + d * ((n - start.x) / d.x);
+    bool clipped = false;
+    if (end.z < 0.0f) end = end + d * ((0.0f - end.z) / d.z), clipped = true;
+    if (end.x < 0.0f) end = end + d * ((0.0f - end.x) / d.x), clipped = true;
+    if (end.z > n) end = end + d * ((n - end.z) / d.z), clipped = true;
+    if (end.x > n) end = end + d * ((n - end.x) / d.x), clipped = true;
+    if (start.z < 0.0f) start = start + d * ((0.0f - start.z) / d.z), clipped = true;
+    if (start.x < 0.0f) start = start + d * ((0.0f - start.x) / d.x), clipped = true;
+    if (start.z > n) start = start + d * ((n - start.z) / d.z), clipped = true;
+    if (start.x > n) start = start + d * ((n - start.x) / d.x), clipped = true;
 
     // A segment that crosses the map square ends up inside it, pointing the
     // same way; one that misses it ends up outside or reversed.
     const float eps = 0.001f;
     auto inSquare = [&](Vec3 p) { return p.x >= -eps && p.x <= n + eps && p.z >= -eps && p.z <= n + eps; };
-    Vec3 clipped = end - start;
-    if (!finite(start) || !finite(end) || !inSquare(start) || !inSquare(end) || !(Dot(clipped, d) > 0.0f)) {
+    // Unclipped, the segment and its length are those already measured.
+    const Vec3 kept = clipped ? end - start : delta;
+    if (!finite(start) || !finite(end) || !inSquare(start) || !inSquare(end) || !(Dot(kept, d) > 0.0f)) {
         return true;
     }
-    direction = slanted(Normalize(clipped));
+    m_length = (clipped ? Length(kept) : deltaLength) + 1e-3f;
+    direction = clipped ? slanted(Normalize(kept)) : d;
+    const bool majorZ = std::fabs(direction.z) > std::fabs(direction.x);
+    m_steps = majorZ ? bandCount(start.z, end.z) : bandCount(start.x, end.x);
     valid = true;
     return true;
 }
@@ -269,19 +492,22 @@ bool TerrainRay::SetSegment(Vec3 segmentStart, Vec3 segmentEnd)
 bool TerrainRay::walk(bool tracing)
 {
     if (!valid) return false;
-    bool majorZ = std::fabs(direction.z) > std::fabs(direction.x);
-    int steps = majorZ ? bandCount(start.z, end.z) : bandCount(start.x, end.x);
-    const WalkRule rule{0.6f, false};
-    const float length = Length(end - start) + 1e-3f;
     if (!tracing) {
-        hit = walkCells(*m_field, start, direction, length, steps, rule, hitPoint, [](int, int) { return true; });
+        BlockWalk blockWalk(*m_field, start, direction, m_length, m_steps);
+        if (blockWalk.usable()) {
+            hit = blockWalk.run(hitPoint);
+        } else {
+            hit = walkCells(*m_field, start, direction, m_length, m_steps, WalkRule{0.6f, false}, hitPoint,
+                            [](int, int) { return true; });
+        }
         return hit;
     }
-    hit = walkCells(*m_field, start, direction, length, steps, rule, hitPoint, [this](int cx, int cz) {
-        if (abort) return false;
-        if (visitor) visitor(*this, cx, cz, visitorContext);
-        return !abort;
-    });
+    hit = walkCells(*m_field, start, direction, m_length, m_steps, WalkRule{0.6f, false}, hitPoint,
+                    [this](int cx, int cz) {
+                        if (abort) return false;
+                        if (visitor) visitor(*this, cx, cz, visitorContext);
+                        return !abort;
+                    });
     return hit;
 }
 

@@ -31,6 +31,7 @@ public:
     // but leaves `valid` false, so the walks find nothing.
     bool SetSegment(Vec3 segmentStart, Vec3 segmentEnd);
     // Walks from start toward end and stops at the first hit (hitPoint).
+    // The walks use the segment as SetSegment left it.
     bool FirstHit();
     // The same walk with the visitor and abort; returns hit.
     bool Trace();
@@ -50,6 +51,8 @@ private:
     bool walk(bool tracing);
 
     const Heightfield* m_field;
+    float m_length = 0.0f; // of the clipped segment, with the walk's allowance
+    int m_steps = 0;       // major cell boundaries the clipped segment crosses
 };
 
 // The terrain point between nearPoint and farPoint (the camera's near and

@@ -8,9 +8,13 @@
 #include "terrain/terrain_ray.h"
 
 #include <algorithm>
+#include <atomic>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -23,43 +27,116 @@ inline uint8_t ToByte(float value)
     return value < 255.0f ? static_cast<uint8_t>(value) : 255;
 }
 
-struct TriangleNormals {
-    Vec3 first;  // V(x,z), V(x+1,z), V(x,z+1)
-    Vec3 second; // V(x+1,z+1), V(x+1,z), V(x,z+1)
-};
-
-inline Vec3 FastUnit(float x, float y, float z)
+// FastInvSqrt with the bits moved by std::bit_cast, which the compiler
+// turns into vector code inside a loop; the same arithmetic, step for step.
+inline float InvSqrtBits(float x)
 {
-    float scale = FastInvSqrt(x * x + y * y + z * z);
-    return {x * scale, y * scale, z * scale};
+    const float a = std::bit_cast<float>(0x5F3759DFu - (std::bit_cast<uint32_t>(x) >> 1));
+    return a * (1.5f - 0.5f * x * a * a);
 }
 
-// Normals of cells cx0 .. cx0 + count - 1 of cell row cz. Cells outside the
-// grid get `outside` for both triangles.
-void CellRow(const float* heights, int n, int cz, int cx0, int count, Vec3 outside, TriangleNormals* row)
+// a or b by the condition, as a bit mask: the compiler keeps a plain
+// conditional expression as a branch around the float work (which might
+// trap), and then cannot run the loop in vector registers.
+inline float Choose(bool condition, float a, float b)
 {
-    if (cz < 0 || cz >= n - 1) {
-        for (int i = 0; i < count; ++i)
-            row[i] = {outside, outside};
-        return;
-    }
-    const float* upper = heights + static_cast<size_t>(cz) * n;
-    const float* lower = upper + n;
+    const uint32_t mask = 0u - static_cast<uint32_t>(condition);
+    return std::bit_cast<float>((std::bit_cast<uint32_t>(a) & mask) | (std::bit_cast<uint32_t>(b) & ~mask));
+}
+
+// The two triangle normals of every cell of one cell row, one plain float
+// row per component, so that the loops below run over whole rows in
+// vector registers: first = V(x,z), V(x+1,z), V(x,z+1); second =
+// V(x+1,z+1), V(x+1,z), V(x,z+1).
+struct NormalRows {
+    explicit NormalRows(size_t count) : storage(count * 6) {}
+    float* component(int which) { return storage.data() + static_cast<size_t>(which) * (storage.size() / 6); }
+    std::vector<float> storage;
+};
+
+// The normals of `count` cells whose corners are upper[i], upper[i + 1]
+// (row z) and lower[i], lower[i + 1] (row z + 1). The cross products
+// (V(x,z+1) - V(x,z)) x (V(x+1,z) - V(x,z)) and (V(x+1,z) - V(x+1,z+1)) x
+// (V(x,z+1) - V(x+1,z+1)) with the unit grid spacing written out are
+// (p, 1, q); both point up. Each is scaled by the approximate inverse length
+// of (p, 1, q), summed in that order.
+void CellNormals(const float* upper, const float* lower, int count, float* __restrict ax, float* __restrict ay,
+                 float* __restrict az, float* __restrict bx, float* __restrict by, float* __restrict bz)
+{
     for (int i = 0; i < count; ++i) {
-        const int cx = cx0 + i;
-        if (cx < 0 || cx >= n - 1) {
-            row[i] = {outside, outside};
-            continue;
-        }
-        const float h00 = upper[cx];
-        const float h10 = upper[cx + 1];
-        const float h01 = lower[cx];
-        const float h11 = lower[cx + 1];
-        // The cross products (V(x,z+1) - V(x,z)) x (V(x+1,z) - V(x,z)) and
-        // (V(x+1,z) - V(x+1,z+1)) x (V(x,z+1) - V(x+1,z+1)) with the unit
-        // grid spacing written out; both point up.
-        row[i].first = FastUnit(h00 - h10, 1.0f, h00 - h01);
-        row[i].second = FastUnit(h01 - h11, 1.0f, h10 - h11);
+        const float h00 = upper[i];
+        const float h10 = upper[i + 1];
+        const float h01 = lower[i];
+        const float h11 = lower[i + 1];
+        const float p1 = h00 - h10, q1 = h00 - h01;
+        const float s1 = InvSqrtBits(p1 * p1 + 1.0f + q1 * q1);
+        ax[i] = p1 * s1;
+        ay[i] = s1;
+        az[i] = q1 * s1;
+        const float p2 = h01 - h11, q2 = h10 - h11;
+        const float s2 = InvSqrtBits(p2 * p2 + 1.0f + q2 * q2);
+        bx[i] = p2 * s2;
+        by[i] = s2;
+        bz[i] = q2 * s2;
+    }
+}
+
+// Normals of cells cx0 .. cx0 + count - 1 of cell row cz into rows (first
+// x, y, z, second x, y, z). Cells outside the grid get `outside` for both
+// triangles.
+void CellRow(const float* heights, int n, int cz, int cx0, int count, Vec3 outside, NormalRows& rows)
+{
+    float* component[6];
+    for (int c = 0; c < 6; ++c)
+        component[c] = rows.component(c);
+    // Columns [inner0, inner1) of the row lie on the grid.
+    int inner0 = std::clamp(-cx0, 0, count);
+    int inner1 = std::clamp(n - 1 - cx0, inner0, count);
+    if (cz < 0 || cz >= n - 1) inner0 = inner1 = count;
+    const float value[6] = {outside.x, outside.y, outside.z, outside.x, outside.y, outside.z};
+    for (int c = 0; c < 6; ++c) {
+        std::fill(component[c], component[c] + inner0, value[c]);
+        std::fill(component[c] + inner1, component[c] + count, value[c]);
+    }
+    if (inner0 >= inner1) return;
+    const float* upper = heights + static_cast<size_t>(cz) * n + (cx0 + inner0);
+    const int offset = inner0;
+    CellNormals(upper, upper + n, inner1 - inner0, component[0] + offset, component[1] + offset, component[2] + offset,
+                component[3] + offset, component[4] + offset, component[5] + offset);
+}
+
+// Lambert values of `count` vertices of one row from the cell normals of
+// the rows above and below it: vertex i sits between cells i and i + 1.
+// The six triangles are summed in a fixed order, as stored lightmaps were.
+void VertexLambert(NormalRows& aboveRow, NormalRows& belowRow, int count, Vec3 light, float* __restrict out)
+{
+    const float* __restrict upFirstX = aboveRow.component(0);
+    const float* __restrict upFirstY = aboveRow.component(1);
+    const float* __restrict upFirstZ = aboveRow.component(2);
+    const float* __restrict upSecondX = aboveRow.component(3);
+    const float* __restrict upSecondY = aboveRow.component(4);
+    const float* __restrict upSecondZ = aboveRow.component(5);
+    const float* __restrict downFirstX = belowRow.component(0);
+    const float* __restrict downFirstY = belowRow.component(1);
+    const float* __restrict downFirstZ = belowRow.component(2);
+    const float* __restrict downSecondX = belowRow.component(3);
+    const float* __restrict downSecondY = belowRow.component(4);
+    const float* __restrict downSecondZ = belowRow.component(5);
+    const float lx = light.x, ly = light.y, lz = light.z;
+    for (int i = 0; i < count; ++i) {
+        // Cells (x-1, z-1): second; (x, z-1): both; (x, z): first;
+        // (x-1, z): both.
+        float sx = upSecondX[i], sy = upSecondY[i], sz = upSecondZ[i];
+        sx += upFirstX[i + 1], sy += upFirstY[i + 1], sz += upFirstZ[i + 1];
+        sx += upSecondX[i + 1], sy += upSecondY[i + 1], sz += upSecondZ[i + 1];
+        sx += downFirstX[i + 1], sy += downFirstY[i + 1], sz += downFirstZ[i + 1];
+        sx += downFirstX[i], sy += downFirstY[i], sz += downFirstZ[i];
+        sx += downSecondX[i], sy += downSecondY[i], sz += downSecondZ[i];
+        // FastNormalize, which leaves a zero sum as it is.
+        const float lengthSquared = sx * sx + sy * sy + sz * sz;
+        const float scale = Choose(lengthSquared <= 0.0f, 1.0f, InvSqrtBits(lengthSquared));
+        const float value = sx * scale * lx + sy * scale * ly + sz * scale * lz;
+        out[i] = 0.0f < value ? value : 0.0f;
     }
 }
 
@@ -74,30 +151,17 @@ void ComputeLambert(const float* heights, int n, int x0, int z0, int x1, int z1,
                     RowDone&& rowDone)
 {
     const int cells = x1 - x0 + 2; // cell columns x0 - 1 .. x1
-    std::vector<TriangleNormals> rows(static_cast<size_t>(cells) * 2);
-    TriangleNormals* above = rows.data();
-    TriangleNormals* below = rows.data() + cells;
-    CellRow(heights, n, z0 - 1, x0 - 1, cells, outside, above);
+    NormalRows first(static_cast<size_t>(cells)), second(static_cast<size_t>(cells));
+    NormalRows* above = &first;
+    NormalRows* below = &second;
+    CellRow(heights, n, z0 - 1, x0 - 1, cells, outside, *above);
     const size_t stride = static_cast<size_t>(x1 - x0 + 1);
     for (int z = z0; z <= z1; ++z) {
-        CellRow(heights, n, z, x0 - 1, cells, outside, below);
+        CellRow(heights, n, z, x0 - 1, cells, outside, *below);
         float* lambert = out + static_cast<size_t>(z - z0) * stride;
-        for (int i = 0; i + 1 < cells; ++i) {
-            // Vertex x0 + i: cells (x-1, z-1) = above[i], (x, z-1) =
-            // above[i+1], (x, z) = below[i+1], (x-1, z) = below[i].
-            const TriangleNormals& upLeft = above[i];
-            const TriangleNormals& up = above[i + 1];
-            const TriangleNormals& here = below[i + 1];
-            const TriangleNormals& left = below[i];
-            float sx = upLeft.second.x, sy = upLeft.second.y, sz = upLeft.second.z;
-            sx += up.first.x, sy += up.first.y, sz += up.first.z;
-            sx += up.second.x, sy += up.second.y, sz += up.second.z;
-            sx += here.first.x, sy += here.first.y, sz += here.first.z;
-            sx += left.first.x, sy += left.first.y, sz += left.first.z;
-            sx += left.second.x, sy += left.second.y, sz += left.second.z;
-            FastNormalize(sx, sy, sz);
-            lambert[i] = std::max(0.0f, sx * light.x + sy * light.y + sz * light.z);
-        }
+        // Vertex x0 + i: cells (x-1, z-1) at above[i], (x, z-1) at
+        // above[i+1], (x, z) at below[i+1], (x-1, z) at below[i].
+        VertexLambert(*above, *below, cells - 1, light, lambert);
         std::swap(above, below);
         rowDone();
     }
@@ -250,6 +314,47 @@ private:
     std::vector<AxisPosition> m_columns;
 };
 
+// Runs work(first, last, rowDone) over rows [0, rows) cut into `bands`
+// bands of whole rows, each on its own thread, the first on the calling
+// thread; rowDone is called after each row. The calling thread reports the
+// rows finished so far, on every thread, through report(from, to) (rows
+// from .. to - 1 counted once each, in order), so the progress bar is only
+// ever driven from here. Each band must write only its own rows. Without a
+// thread (or when one cannot be started) the rows are worked here.
+template <class Work, class Report> void InBands(int rows, int bands, Work&& work, Report&& report)
+{
+    bands = std::clamp(bands, 1, std::max(rows, 1));
+    std::atomic<int> done{0};
+    int reported = 0;
+    auto reportDone = [&] {
+        const int now = done.load(std::memory_order_relaxed);
+        report(reported, now);
+        reported = now;
+    };
+    auto first = [&] {
+        done.fetch_add(1, std::memory_order_relaxed);
+        reportDone();
+    };
+    std::vector<std::thread> workers;
+    int mine = rows;
+    try {
+        for (int band = bands - 1; band >= 1; --band) {
+            const int begin = static_cast<int>(static_cast<int64_t>(rows) * band / bands);
+            const int end = mine;
+            workers.emplace_back([&work, &done, begin, end] {
+                work(begin, end, [&done] { done.fetch_add(1, std::memory_order_relaxed); });
+            });
+            mine = begin;
+        }
+    } catch (const std::system_error&) {
+        // The rows of bands that did not start are worked here.
+    }
+    work(0, mine, first);
+    for (std::thread& worker : workers)
+        worker.join();
+    reportDone();
+}
+
 double NowSeconds()
 {
     using Clock = std::chrono::steady_clock;
@@ -330,21 +435,27 @@ void Lightmap::GenerateAll(bool withShadows)
     const int s = m_layerSize;
     const LightSettings light = lightSettings();
     const Vec3 direction = {light.direction[0], light.direction[1], light.direction[2]};
+    // Small maps are not worth a thread.
+    const int bands = static_cast<int64_t>(s) * s >= kThreadTexelLimit ? lightingThreads : 1;
 
     // Whole-map lambert values; cells beyond the edges are left out of the
-    // vertex sums.
+    // vertex sums. Each vertex row brings its own share and, while there
+    // are cell rows, one for its cell row.
     std::vector<float> lambert(static_cast<size_t>(n) * n);
     const float rowShare = 10.0f / static_cast<float>(n);
-    int cellRows = 0;
-    ComputeLambert(m_field->heights(), n, 0, 0, n - 1, n - 1, Vec3{0.0f, 0.0f, 0.0f}, direction, lambert.data(), [&] {
-        // One cell row (while there are any) and one vertex row done.
-        if (cellRows++ < n - 1) ProgressBar_Add(rowShare);
-        ProgressBar_Add(rowShare);
-    });
+    InBands(
+        n, bands,
+        [&](int z0, int z1, auto&& rowDone) {
+            ComputeLambert(m_field->heights(), n, 0, z0, n - 1, z1 - 1, Vec3{0.0f, 0.0f, 0.0f}, direction,
+                           lambert.data() + static_cast<size_t>(z0) * n, rowDone);
+        },
+        [&](int from, int to) {
+            for (int row = from; row < to; ++row) {
+                if (row < n - 1) ProgressBar_Add(rowShare);
+                ProgressBar_Add(rowShare);
+            }
+        });
 
-    TexelPass pass(*m_field, light, m_bytesPerPixel, s, castsShadows(withShadows), shadowDist, shadowFalloff);
-    pass.setLambert(lambert.data(), 0, 0, static_cast<size_t>(n));
-    pass.setColumns(0, s);
     // With one tile the texels go straight into it.
     std::vector<uint8_t> whole;
     uint8_t* out = tile(0);
@@ -354,10 +465,22 @@ void Lightmap::GenerateAll(bool withShadows)
     }
     const size_t rowBytes = static_cast<size_t>(s) * m_bytesPerPixel;
     const float texelShare = 80.0f / static_cast<float>(s);
-    for (int ty = 0; ty < s; ++ty) {
-        pass.lightRow(ty, out + static_cast<size_t>(ty) * rowBytes);
-        ProgressBar_Add(texelShare);
-    }
+    const bool shadows = castsShadows(withShadows);
+    InBands(
+        s, bands,
+        [&](int ty0, int ty1, auto&& rowDone) {
+            TexelPass pass(*m_field, light, m_bytesPerPixel, s, shadows, shadowDist, shadowFalloff);
+            pass.setLambert(lambert.data(), 0, 0, static_cast<size_t>(n));
+            pass.setColumns(0, s);
+            for (int ty = ty0; ty < ty1; ++ty) {
+                pass.lightRow(ty, out + static_cast<size_t>(ty) * rowBytes);
+                rowDone();
+            }
+        },
+        [&](int from, int to) {
+            for (int row = from; row < to; ++row)
+                ProgressBar_Add(texelShare);
+        });
     lambert = {};
     if (m_tileCount > 1) split(whole.data());
     rebuildTextures();
@@ -516,4 +639,9 @@ bool Lightmap::save(FileTransaction* transaction)
     // Reading the blurred textures back (as older versions did) made every
     // save and load cycle blur the lightmap once more.
     return TextureLayer::save(transaction);
+}
+
+int DefaultLightingThreads()
+{
+    return std::thread::hardware_concurrency() >= 2 ? 2 : 1;
 }

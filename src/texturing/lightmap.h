@@ -33,11 +33,17 @@
 class Heightfield;
 struct GridRect;
 
+// Two threads where the machine has two cores or more, else one.
+int DefaultLightingThreads();
+
 class Lightmap : public TextureLayer {
 public:
     // Region updates larger than this many cells that cast shadows show the
     // progress bar.
     static constexpr int kProgressCellLimit = 24000;
+    // Whole-map lighting of at least this many texels is shared among
+    // lightingThreads threads; smaller maps are lit on the calling thread.
+    static constexpr int kThreadTexelLimit = 256 * 256;
 
     Lightmap();
 
@@ -63,7 +69,9 @@ public:
     uint8_t flatValue(int channel) const;
 
     // Lights every texel (shadows when withShadows and enableShadows), then
-    // uploads and blurs every tile. Progress: 10 % for the triangle
+    // uploads and blurs every tile. Large maps are lit in bands of texel
+    // rows on lightingThreads threads; the caller waits for all of them and
+    // only its own thread touches the progress bar and the textures. Progress: 10 % for the triangle
     // normals, 10 % for the vertex lambert values, 80 % for the texels.
     void GenerateAll(bool withShadows);
     // Relights the texels under rect (heightfield vertices; columns
@@ -104,6 +112,10 @@ public:
     float shadowFalloff = 0.5f;
     bool enableShadows = true;
     float lastUpdateSeconds = 0.0f;
+    // Threads that light a whole map, each a band of texel rows (every
+    // texel is computed alone, so the result does not depend on the split);
+    // 1 keeps the work on the calling thread.
+    int lightingThreads = DefaultLightingThreads();
 
 private:
     // Whether the terrain fits the tiles; fills n.
