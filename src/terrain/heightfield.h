@@ -164,10 +164,6 @@ public:
     bool underGroundStretch = true;
     float underGroundScale = 10.0f;
 
-    // The terrain panel's level-of-detail switch (off: every row at full
-    // resolution).
-    bool lodEnabled = true;
-
 private:
     // A sample position after the border clamp: the first of the cell's
     // four heights and the position inside the cell.
