@@ -2,6 +2,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -58,6 +60,7 @@ BENCHMARK(BM_HeightfieldCreateFlat4097)->Unit(benchmark::kMillisecond)->Iteratio
 
 // The refresh after one radius-20 brush application: the 41 x 41 rectangle
 // inflated by one, at random places so the caches are not kept warm.
+// Goal: at most 20 us.
 void BM_HeightfieldRefreshBrushRect4097(benchmark::State& state)
 {
     Heightfield& field = bench_terrain::SharedMap(4097, true);
@@ -70,9 +73,12 @@ void BM_HeightfieldRefreshBrushRect4097(benchmark::State& state)
         field.UpdateErrors(x - 1, z - 1, x + 41, z + 41);
         benchmark::ClobberMemory();
     }
+    state.SetLabel("goal <= 20 us");
 }
 BENCHMARK(BM_HeightfieldRefreshBrushRect4097)->Unit(benchmark::kMicrosecond);
 
+// Single samples at random points: every sample misses the cache on a 4097
+// map. Goal there: at least 50 M samples per second.
 void BM_HeightfieldGetHeightRandom(benchmark::State& state)
 {
     const int n = static_cast<int>(state.range(0));
@@ -90,8 +96,37 @@ void BM_HeightfieldGetHeightRandom(benchmark::State& state)
         benchmark::DoNotOptimize(sum);
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * count);
+    if (n == 4097) state.SetLabel("goal >= 50 M/s");
 }
 BENCHMARK(BM_HeightfieldGetHeightRandom)->Arg(1025)->Arg(4097)->Unit(benchmark::kMillisecond);
+
+// The same points through the batch call, in batches of state.range(0).
+// Goal: at least 80 M samples per second.
+void BM_HeightfieldGetHeightsBatchRandom4097(benchmark::State& state)
+{
+    const int n = 4097;
+    Heightfield& field = bench_terrain::SharedMap(n, true);
+    std::mt19937 rng(9);
+    std::uniform_real_distribution<float> coord(0.0f, static_cast<float>(n - 1));
+    const size_t count = 1 << 20;
+    const auto batch = static_cast<size_t>(state.range(0));
+    std::vector<float> xs(count), zs(count), out(batch);
+    for (size_t i = 0; i < count; ++i)
+        xs[i] = coord(rng), zs[i] = coord(rng);
+    for (auto _ : state) {
+        float sum = 0.0f;
+        for (size_t i = 0; i < count; i += batch) {
+            const size_t m = std::min(batch, count - i);
+            field.GetHeights({xs.data() + i, m}, {zs.data() + i, m}, {out.data(), m});
+            for (size_t k = 0; k < m; ++k)
+                sum += out[k];
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * count);
+    state.SetLabel("goal >= 80 M/s");
+}
+BENCHMARK(BM_HeightfieldGetHeightsBatchRandom4097)->Arg(256)->Arg(4096)->Unit(benchmark::kMillisecond);
 
 // Samples as tools and the camera take them: random points within a
 // 100-cell window that wanders over a 4097 map (every 4096 samples it

@@ -7,8 +7,13 @@
 // lowered (or raised), so the bounds cannot simply be widened; rescanning
 // 16.8 million samples per application is not affordable either. The grid
 // is therefore split into square blocks with their own extremes, and block
-// rows keep the extremes of their blocks: an update rescans the touched
-// blocks, then the touched block rows, then the list of block rows.
+// rows (bands) keep the extremes of their blocks.
+//
+// An update rescans only what it must: a touched block whose old extremes
+// lie outside the rectangle only needs the rectangle's part of it merged
+// in; one whose extreme lay inside is rescanned whole. Bands and the whole
+// grid follow the same rule over their blocks and bands. Every level keeps
+// the first extreme in row-major order, so the result equals a full scan.
 #pragma once
 
 #include <cstdint>
@@ -35,20 +40,33 @@ public:
     int highestIndex() const { return m_all.hiIndex; }
 
 private:
+    // Extremes of a set of samples, each with the index (z * n + x) of its
+    // first occurrence in row-major order.
     struct Extreme {
         float lo;
         float hi;
         int32_t loIndex;
         int32_t hiIndex;
     };
+    struct Rect {
+        int x0, z0, x1, z1; // inclusive
+    };
 
-    void scanBlock(const float* heights, int bx, int bz);
-    void scanBand(int bz);
-    void scanBands();
+    Extreme scanSamples(const float* heights, int xBegin, int zBegin, int xEnd, int zEnd) const;
+    void updateBlock(const float* heights, int bx, int bz, const Rect& rect);
+    Extreme scanBand(int bz) const;
+    Extreme scanBands() const;
+    int blockColumn(int32_t index) const { return (index % m_n) / kBlockSide; }
+    int blockRow(int32_t index) const { return (index / m_n) / kBlockSide; }
 
     int m_n = 0;
     int m_blocksPerSide = 0;
-    std::vector<Extreme> m_blocks; // row-major, m_blocksPerSide squared
-    std::vector<Extreme> m_bands;  // one per block row
+    // Per block, row-major, m_blocksPerSide squared: kept as separate arrays
+    // so a band's full rescan is a plain pass over floats.
+    std::vector<float> m_blockLo;
+    std::vector<float> m_blockHi;
+    std::vector<int32_t> m_blockLoIndex;
+    std::vector<int32_t> m_blockHiIndex;
+    std::vector<Extreme> m_bands; // one per block row
     Extreme m_all{0.0f, 0.0f, 0, 0};
 };

@@ -50,10 +50,7 @@ inline float errorValue(float e)
 
 } // namespace
 
-Heightfield::Heightfield()
-    : m_lod(std::make_unique<TerrainLod>(*this))
-{
-}
+Heightfield::Heightfield() : m_lod(std::make_unique<TerrainLod>(*this)) {}
 
 Heightfield::~Heightfield() = default;
 
@@ -172,9 +169,41 @@ void Heightfield::UpdateRegion(int x0, int z0, int x1, int z1)
     z1 = std::clamp(z1, 0, last);
     if (x1 < x0 || z1 < z0) return;
 
+    prefetchRect(x0, z0, x1, z1);
     m_extremes.update(m_heights.get(), x0, z0, x1, z1);
     refreshBounds();
     updateCellMax(x0, z0, x1, z1);
+}
+
+// A brush rectangle on a large map is a few dozen short rows, each on its
+// own page of every grid, that the caches have usually not seen since the
+// last stroke there. Asking for all of them up front lets the misses
+// overlap instead of arriving one row at a time. The midpoint errors are
+// included because UpdateErrors follows every UpdateRegion.
+void Heightfield::prefetchRect(int x0, int z0, int x1, int z1) const
+{
+    constexpr int kLine = 64;
+    const size_t n = static_cast<size_t>(m_size);
+    const int cellsPerRow = m_cells;
+    auto fetchRow = [](const void* begin, const void* end, bool write) {
+        auto p = reinterpret_cast<uintptr_t>(begin) & ~static_cast<uintptr_t>(kLine - 1);
+        const auto last = reinterpret_cast<uintptr_t>(end);
+        for (; p <= last; p += kLine) {
+            if (write)
+                __builtin_prefetch(reinterpret_cast<const void*>(p), 1);
+            else
+                __builtin_prefetch(reinterpret_cast<const void*>(p), 0);
+        }
+    };
+    for (int z = z0; z <= z1; ++z) {
+        const size_t row = static_cast<size_t>(z) * n;
+        fetchRow(m_heights.get() + row + x0, m_heights.get() + row + x1, false);
+        fetchRow(m_errors.get() + row + x0, m_errors.get() + row + x1, true);
+        if (z < z1 && x0 < x1) {
+            const uint8_t* bytes = m_cellMax.get() + static_cast<size_t>(z) * cellsPerRow;
+            fetchRow(bytes + x0, bytes + x1 - 1, true);
+        }
+    }
 }
 
 void Heightfield::updateCellMax(int x0, int z0, int x1, int z1)
@@ -237,9 +266,11 @@ void Heightfield::UpdateErrors(int x0, int z0, int x1, int z1, int level)
 }
 
 // One band of blocks of side c = 2^level whose top row is a. A midpoint
-// error depends on the block's corners and the midpoint itself, so every
-// block whose closed span meets the rectangle is refreshed, including the
-// blocks that only share an edge with it.
+// error is a function of three samples: the midpoint and the two ends of
+// its edge or diagonal. Only the errors with one of those samples in the
+// rectangle can change, so only those are recomputed; on a large map that
+// skips nearly all of the coarse levels, whose blocks reach far beyond a
+// brush.
 void Heightfield::errorsBand(int a, int level, int x0, int z0, int x1, int z1)
 {
     int c = 1 << level;
@@ -248,6 +279,14 @@ void Heightfield::errorsBand(int a, int level, int x0, int z0, int x1, int z1)
     errorsBand(a, level - 1, x0, z0, x1, z1);
     errorsBand(a + d, level - 1, x0, z0, x1, z1);
 
+    auto inRows = [z0, z1](int z) { return z >= z0 && z <= z1; };
+    auto inColumns = [x0, x1](int x) { return x >= x0 && x <= x1; };
+    const bool topRow = inRows(a);
+    const bool middleRow = inRows(a + d);
+    const bool bottomRow = inRows(a + c);
+    // Every error of the band has its samples on rows a, a + d and a + c.
+    if (!topRow && !middleRow && !bottomRow) return;
+
     int n = m_size;
     const float* h = m_heights.get();
     float* e = m_errors.get();
@@ -255,18 +294,21 @@ void Heightfield::errorsBand(int a, int level, int x0, int z0, int x1, int z1)
     int first = x0 > 0 ? ((x0 - 1) >> level) << level : 0;
     int lastBlock = std::min((x1 >> level) << level, n - 1 - c);
     for (int hx = first; hx <= lastBlock; hx += c) {
-        float topLeft = h[at(hx, a)];
-        float topRight = h[at(hx + c, a)];
-        float bottomLeft = h[at(hx, a + c)];
-        float bottomRight = h[at(hx + c, a + c)];
-        e[at(hx, a + d)] = errorValue((topLeft + bottomLeft) * 0.5f - h[at(hx, a + d)]);
-        e[at(hx + d, a)] = errorValue((topLeft + topRight) * 0.5f - h[at(hx + d, a)]);
-        e[at(hx + d, a + d)] = errorValue((topRight + bottomLeft) * 0.5f - h[at(hx + d, a + d)]);
-        e[at(hx + d, a + c)] = errorValue((bottomLeft + bottomRight) * 0.5f - h[at(hx + d, a + c)]);
+        const bool left = inColumns(hx);
+        const bool middle = inColumns(hx + d);
+        const bool right = inColumns(hx + c);
+        if (!left && !middle && !right) continue;
+        if (left) e[at(hx, a + d)] = errorValue((h[at(hx, a)] + h[at(hx, a + c)]) * 0.5f - h[at(hx, a + d)]);
+        if (topRow) e[at(hx + d, a)] = errorValue((h[at(hx, a)] + h[at(hx + c, a)]) * 0.5f - h[at(hx + d, a)]);
+        if ((right && topRow) || (left && bottomRow) || (middle && middleRow))
+            e[at(hx + d, a + d)] = errorValue((h[at(hx + c, a)] + h[at(hx, a + c)]) * 0.5f - h[at(hx + d, a + d)]);
+        if (bottomRow)
+            e[at(hx + d, a + c)] = errorValue((h[at(hx, a + c)] + h[at(hx + c, a + c)]) * 0.5f - h[at(hx + d, a + c)]);
     }
     if (lastBlock >= first) {
         int right = lastBlock + c;
-        e[at(right, a + d)] = errorValue((h[at(right, a)] + h[at(right, a + c)]) * 0.5f - h[at(right, a + d)]);
+        if (inColumns(right))
+            e[at(right, a + d)] = errorValue((h[at(right, a)] + h[at(right, a + c)]) * 0.5f - h[at(right, a + d)]);
     }
 }
 
@@ -295,28 +337,31 @@ bool Heightfield::SetHeightScale(float newScale)
     return true;
 }
 
-float Heightfield::GetHeight(float x, float z) const
+void Heightfield::GetHeights(std::span<const float> xs, std::span<const float> zs, std::span<float> out) const
 {
-    if (m_size == 0) return 0.0f;
-    const float top = static_cast<float>(m_size - 1);
-    // Written so that NaN lands on the low border instead of reaching the
-    // float-to-int conversion.
-    x = x >= top ? top - 0.001f : (x > 0.0f ? x : 0.001f);
-    z = z >= top ? top - 0.001f : (z > 0.0f ? z : 0.001f);
-    int cx = static_cast<int>(x);
-    int cz = static_cast<int>(z);
-    float fx = x - static_cast<float>(cx);
-    float fz = z - static_cast<float>(cz);
-    const float* h = m_heights.get() + static_cast<size_t>(cz) * m_size + cx;
-    float h00 = h[0];
-    float h10 = h[1];
-    float h01 = h[m_size];
-    float h11 = h[m_size + 1];
-    // Both triangles are evaluated and one is selected: random sample points
-    // would otherwise mispredict the branch half of the time.
-    float upper = h01 + (h10 - h11) * (1.0f - fz) + fx * (h11 - h01);
-    float lower = h00 + (h01 - h00) * fz + fx * (h10 - h00);
-    return fx + fz >= 1.0f ? upper : lower;
+    const size_t count = std::min({xs.size(), zs.size(), out.size()});
+    if (m_size == 0) {
+        std::fill_n(out.begin(), count, 0.0f);
+        return;
+    }
+    // In chunks: first every sample's cell is found and both of its rows
+    // are requested, then the chunk is interpolated. The misses of a whole
+    // chunk are then in flight together; 64 samples is about as many as the
+    // memory system keeps going at once, measured on a 4097 map.
+    constexpr size_t kChunk = 64;
+    CellPoint points[kChunk];
+    const size_t row = static_cast<size_t>(m_size);
+    const float* h = m_heights.get();
+    for (size_t begin = 0; begin < count; begin += kChunk) {
+        const size_t m = std::min(kChunk, count - begin);
+        for (size_t k = 0; k < m; ++k) {
+            points[k] = cellPoint(xs[begin + k], zs[begin + k]);
+            __builtin_prefetch(h + points[k].index);
+            __builtin_prefetch(h + points[k].index + row);
+        }
+        for (size_t k = 0; k < m; ++k)
+            out[begin + k] = interpolate(points[k]);
+    }
 }
 
 Vec3 Heightfield::GetNormal(float x, float z) const

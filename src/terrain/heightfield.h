@@ -33,6 +33,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 
 class Image;
 class TerrainLod;
@@ -72,8 +73,15 @@ public:
     bool SetHeightScale(float newScale);
 
     // Interpolated height at world (x, z); points outside the map get the
-    // height just inside the border.
+    // height just inside the border. Defined below so that loops over many
+    // samples inline it: a random sample on a large map costs two cache
+    // misses, and a call around them keeps fewer of them in flight.
     float GetHeight(float x, float z) const;
+    // out[i] = GetHeight(xs[i], zs[i]) for the first min(sizes) entries,
+    // bit for bit; nothing past them is written. Prefer it for many samples
+    // at scattered places: it requests the cells of a few dozen samples
+    // before interpolating any, so their cache misses overlap.
+    void GetHeights(std::span<const float> xs, std::span<const float> zs, std::span<float> out) const;
     // Unit upward normal of the triangle under (x, z).
     Vec3 GetNormal(float x, float z) const;
     // Angle between that triangle and the horizontal, 0 to 90 degrees.
@@ -161,6 +169,16 @@ public:
     float underGroundScale = 10.0f;
 
 private:
+    // A sample position after the border clamp: the first of the cell's
+    // four heights and the position inside the cell.
+    struct CellPoint {
+        size_t index; // cz * n + cx
+        float fx;
+        float fz;
+    };
+    CellPoint cellPoint(float x, float z) const;
+    float interpolate(CellPoint p) const;
+
     bool allocate(int n, String* error);
     void freeArrays();
     void setGridSizes(int n);
@@ -168,6 +186,7 @@ private:
     void fillFromPicture(const Image& picture);
     void refreshBounds();
     void updateCellMax(int x0, int z0, int x1, int z1);
+    void prefetchRect(int x0, int z0, int x1, int z1) const;
     void finishBuild();
     void errorsBand(int a, int level, int x0, int z0, int x1, int z1);
 
@@ -188,3 +207,38 @@ private:
     HeightExtremes m_extremes;
     std::unique_ptr<TerrainLod> m_lod;
 };
+
+inline Heightfield::CellPoint Heightfield::cellPoint(float x, float z) const
+{
+    const float top = static_cast<float>(m_size - 1);
+    // Written so that NaN lands on the low border instead of reaching the
+    // float-to-int conversion.
+    x = x >= top ? top - 0.001f : (x > 0.0f ? x : 0.001f);
+    z = z >= top ? top - 0.001f : (z > 0.0f ? z : 0.001f);
+    const int cx = static_cast<int>(x);
+    const int cz = static_cast<int>(z);
+    return {static_cast<size_t>(cz) * static_cast<size_t>(m_size) + static_cast<size_t>(cx), x - static_cast<float>(cx),
+            z - static_cast<float>(cz)};
+}
+
+inline float Heightfield::interpolate(CellPoint p) const
+{
+    const float* h = m_heights.get() + p.index;
+    const float h00 = h[0];
+    const float h10 = h[1];
+    const float h01 = h[m_size];
+    const float h11 = h[m_size + 1];
+    const float fx = p.fx;
+    const float fz = p.fz;
+    // Both triangles are evaluated and one is selected: random sample points
+    // would otherwise mispredict the branch half of the time.
+    const float upper = h01 + (h10 - h11) * (1.0f - fz) + fx * (h11 - h01);
+    const float lower = h00 + (h01 - h00) * fz + fx * (h10 - h00);
+    return fx + fz >= 1.0f ? upper : lower;
+}
+
+inline float Heightfield::GetHeight(float x, float z) const
+{
+    if (m_size == 0) return 0.0f;
+    return interpolate(cellPoint(x, z));
+}

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -154,6 +156,109 @@ TEST(Heightfield, ClampsSamplesToJustInsideTheBorder)
     EXPECT_EQ(field.GetHeight(17.0f, 99.0f), field.GetHeight(3.999f, 3.999f));
     EXPECT_EQ(field.GetHeight(NAN, 2.0f), field.GetHeight(0.001f, 2.0f));
     EXPECT_NEAR(field.GetHeight(4.0f, 4.0f), 2.0f, 0.01f);
+}
+
+namespace {
+
+// The interpolation rule written out plainly: clamp to just inside the
+// border (NaN to the low border), take the cell and the triangle, and
+// interpolate. Sampling must give exactly these bits.
+float referenceHeight(const Heightfield& field, float x, float z)
+{
+    const int n = field.size();
+    const float top = static_cast<float>(n - 1);
+    auto clampAxis = [top](float v) {
+        if (v >= top) return top - 0.001f;
+        if (v > 0.0f) return v;
+        return 0.001f;
+    };
+    x = clampAxis(x);
+    z = clampAxis(z);
+    const int cx = static_cast<int>(x);
+    const int cz = static_cast<int>(z);
+    const float fx = x - static_cast<float>(cx);
+    const float fz = z - static_cast<float>(cz);
+    auto H = [&](int ix, int iz) { return field.height(ix, iz); };
+    if (fx + fz >= 1.0f)
+        return H(cx, cz + 1) + (H(cx + 1, cz) - H(cx + 1, cz + 1)) * (1.0f - fz) +
+               fx * (H(cx + 1, cz + 1) - H(cx, cz + 1));
+    return H(cx, cz) + (H(cx, cz + 1) - H(cx, cz)) * fz + fx * (H(cx + 1, cz) - H(cx, cz));
+}
+
+uint32_t bitsOf(float v)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    return bits;
+}
+
+// Random points over and around a map, with the border, the corners, the
+// last row and column, cell boundaries and non-numbers among them.
+void samplePoints(int n, std::vector<float>& xs, std::vector<float>& zs)
+{
+    const float last = static_cast<float>(n - 1);
+    const float specials[] = {0.0f,         -0.0f,     0.0005f,     0.001f, 1.0f,  last - 1.0f, last - 0.001f,
+                              last - 1e-4f, last,      last + 0.5f, -3.0f,  1e30f, -1e30f,      NAN,
+                              INFINITY,     -INFINITY, 0.5f,        2.999f, 17.25f};
+    for (float a : specials) {
+        for (float b : specials) {
+            xs.push_back(a);
+            zs.push_back(b);
+        }
+    }
+    std::mt19937 rng(21);
+    std::uniform_real_distribution<float> coord(-2.0f, last + 2.0f);
+    for (int i = 0; i < 5000; ++i) {
+        xs.push_back(coord(rng));
+        zs.push_back(coord(rng));
+    }
+}
+
+} // namespace
+
+TEST(Heightfield, SamplingMatchesThePlainInterpolationBitForBit)
+{
+    for (int n : {3, 65}) {
+        Heightfield field;
+        fillRandom(field, n, 5);
+        std::vector<float> xs, zs;
+        samplePoints(n, xs, zs);
+        for (size_t i = 0; i < xs.size(); ++i) {
+            ASSERT_EQ(bitsOf(field.GetHeight(xs[i], zs[i])), bitsOf(referenceHeight(field, xs[i], zs[i])))
+                << "map " << n << " at " << xs[i] << ", " << zs[i];
+        }
+    }
+}
+
+TEST(Heightfield, BatchSamplingEqualsSingleSamples)
+{
+    Heightfield field;
+    fillRandom(field, 129, 6);
+    std::vector<float> xs, zs;
+    samplePoints(129, xs, zs);
+    // Counts around the batch's internal chunk of 64, and the whole list.
+    for (size_t count : {size_t(0), size_t(1), size_t(63), size_t(64), size_t(65), size_t(200), xs.size()}) {
+        std::vector<float> out(count + 3, -7.0f);
+        field.GetHeights({xs.data(), count}, {zs.data(), count}, {out.data(), count});
+        for (size_t i = 0; i < count; ++i)
+            ASSERT_EQ(bitsOf(out[i]), bitsOf(field.GetHeight(xs[i], zs[i]))) << "count " << count << " sample " << i;
+        for (size_t i = count; i < out.size(); ++i)
+            ASSERT_EQ(out[i], -7.0f) << "written past the end, count " << count;
+    }
+    // Spans of different lengths: only as many as all three hold.
+    std::vector<float> out(10, -7.0f);
+    field.GetHeights({xs.data(), 4}, {zs.data(), 8}, {out.data(), 10});
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(bitsOf(out[i]), bitsOf(field.GetHeight(xs[i], zs[i])));
+    for (size_t i = 4; i < out.size(); ++i)
+        EXPECT_EQ(out[i], -7.0f);
+
+    // An empty heightfield samples 0 everywhere, like GetHeight.
+    Heightfield empty;
+    std::vector<float> zeros(5, -7.0f);
+    empty.GetHeights({xs.data(), 5}, {zs.data(), 5}, zeros);
+    for (float v : zeros)
+        EXPECT_EQ(v, 0.0f);
 }
 
 TEST(Heightfield, NormalsAndSlopesPerTriangle)
@@ -320,6 +425,65 @@ TEST(Heightfield, PartialRefreshEqualsWholeRefresh)
         }
         for (int i = 0; i < (n - 1) * (n - 1); ++i)
             ASSERT_EQ(field.cellMax()[i], whole.cellMax()[i]);
+    }
+}
+
+namespace {
+
+// The derived grids of `field` against a heightfield built from scratch
+// with the same heights.
+void expectSameAsRebuilt(const Heightfield& field, const char* what)
+{
+    const int n = field.size();
+    Heightfield whole;
+    NewMapParameters params;
+    params.size = n;
+    ASSERT_TRUE(whole.Create(params));
+    for (int i = 0; i < n * n; ++i)
+        whole.setHeight(i % n, i / n, field.heights()[i]);
+    whole.UpdateRegion(0, 0, n - 1, n - 1);
+    whole.UpdateErrors(0, 0, n - 1, n - 1);
+    ASSERT_EQ(field.maxHeight(), whole.maxHeight()) << what;
+    ASSERT_EQ(field.minHeight(), whole.minHeight()) << what;
+    ASSERT_EQ(field.maxPosition(), whole.maxPosition()) << what;
+    ASSERT_EQ(field.minPosition(), whole.minPosition()) << what;
+    for (int i = 0; i < n * n; ++i) {
+        ASSERT_EQ(bitsOf(field.midpointErrors()[i]), bitsOf(whole.midpointErrors()[i]))
+            << what << ": error of sample " << i % n << "," << i / n;
+        ASSERT_EQ(field.vertices()[i].y, field.heights()[i]) << what;
+    }
+    for (int i = 0; i < (n - 1) * (n - 1); ++i)
+        ASSERT_EQ(field.cellMax()[i], whole.cellMax()[i]) << what << ": cell " << i;
+}
+
+} // namespace
+
+TEST(Heightfield, BrushRefreshAtCoarseBlockCornersEqualsRebuild)
+{
+    // Edits on and beside the samples that the coarsest blocks use as
+    // corners and midpoints (0, 64, 128, 192, 256), where a refresh must
+    // reach errors whose other samples lie far outside the edit.
+    const int n = 257;
+    Heightfield field;
+    fillRandom(field, n, 9);
+    struct Case {
+        int x0, z0, x1, z1;
+        float height;
+    };
+    const Case cases[] = {
+        {128, 128, 128, 128, 64.0f}, {127, 127, 129, 129, 0.5f}, {0, 0, 0, 0, 60.0f},       {256, 256, 256, 256, 59.0f},
+        {0, 120, 10, 136, 61.0f},    {246, 0, 256, 20, 0.0f},    {64, 192, 64, 192, 3.0f},  {100, 60, 140, 70, 62.0f},
+        {190, 30, 231, 71, 1.0f},    {0, 0, 256, 0, 20.0f},      {128, 0, 128, 256, 63.5f},
+    };
+    for (const Case& c : cases) {
+        for (int z = c.z0; z <= c.z1; ++z) {
+            for (int x = c.x0; x <= c.x1; ++x)
+                field.setHeight(x, z, c.height + 0.01f * static_cast<float>((x * 7 + z * 3) % 5));
+        }
+        field.HeightsChanged(c.x0, c.z0, c.x1, c.z1);
+        std::string what = "edit " + std::to_string(c.x0) + "," + std::to_string(c.z0) + "-" + std::to_string(c.x1) +
+                           "," + std::to_string(c.z1);
+        expectSameAsRebuilt(field, what.c_str());
     }
 }
 

@@ -18,9 +18,11 @@ namespace {
 
 // Enough segments that the loop looks round at the largest radius, few
 // enough to cost nothing at small ones.
+constexpr int kMaxSegments = 256;
+
 int segmentsFor(float radius)
 {
-    return std::clamp(static_cast<int>(radius * 4.0f), 24, 256);
+    return std::clamp(static_cast<int>(radius * 4.0f), 24, kMaxSegments);
 }
 
 float groundAt(const Heightfield& field, float x, float z)
@@ -34,14 +36,26 @@ void drawCircle(const ToolController::CursorView& view, const Heightfield& field
     const int segments = segmentsFor(view.radius);
     // Lifted with the radius: a wide loop spans bumps its segments cut through.
     const float lift = 0.15f + view.radius * 0.01f;
-    glLineWidth(2.0f);
-    glBegin(GL_LINE_LOOP);
+    // The loop's points are sampled in one batch: on a large map each of
+    // them is a cache miss of its own.
+    const auto last = static_cast<float>(field.size() - 1);
+    float xs[kMaxSegments], zs[kMaxSegments], ys[kMaxSegments];
     for (int i = 0; i < segments; ++i) {
         const float angle = static_cast<float>(i) * 6.2831853f / static_cast<float>(segments);
-        const float x = view.centre.x + view.radius * std::cos(angle);
-        const float z = view.centre.z + view.radius * std::sin(angle);
-        glVertex3f(x, groundAt(field, x, z) + lift, z);
+        xs[i] = view.centre.x + view.radius * std::cos(angle);
+        zs[i] = view.centre.z + view.radius * std::sin(angle);
     }
+    float clampedX[kMaxSegments], clampedZ[kMaxSegments];
+    for (int i = 0; i < segments; ++i) {
+        clampedX[i] = std::clamp(xs[i], 0.0f, last);
+        clampedZ[i] = std::clamp(zs[i], 0.0f, last);
+    }
+    const auto count = static_cast<size_t>(segments);
+    field.GetHeights({clampedX, count}, {clampedZ, count}, {ys, count});
+    glLineWidth(2.0f);
+    glBegin(GL_LINE_LOOP);
+    for (int i = 0; i < segments; ++i)
+        glVertex3f(xs[i], ys[i] + lift, zs[i]);
     glEnd();
     // The centre, so small brushes still show where they act.
     glPointSize(4.0f);
