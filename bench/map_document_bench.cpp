@@ -18,6 +18,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <sys/resource.h>
 
 #include "bench_terrain.h"
 #include "map/map_document.h"
@@ -36,6 +37,18 @@ long peakKiB()
     while (std::getline(status, line))
         if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
     return -1;
+}
+
+// CPU time of every thread of the process so far, in milliseconds: the
+// benchmark's own CPU column counts the main thread only.
+double processCpuMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto ms = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
+    };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
 void resetPeak()
@@ -241,14 +254,18 @@ void BM_MapSave4097Painted_Goal1000ms(benchmark::State& state)
     MapDocument& document = paintedDocument();
     const std::string path = paintedMapPath().string();
     double peak = 0;
+    double cpu = 0;
     for (auto _ : state) {
         resetPeak();
         long before = peakKiB();
+        const double cpuBefore = processCpuMs();
         if (!document.Save(path.c_str())) state.SkipWithError("save failed");
+        cpu = processCpuMs() - cpuBefore;
         peak = static_cast<double>(peakKiB() - before) / 1024.0;
     }
     g_paintedSaved = true;
     state.counters["peak_MiB"] = peak;
+    state.counters["all_threads_cpu_ms"] = cpu;
     state.counters["goal_ms"] = 1000;
 }
 BENCHMARK(BM_MapSave4097Painted_Goal1000ms)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
@@ -266,19 +283,23 @@ void BM_MapLoad4097Painted_Goal800ms(benchmark::State& state)
     LightAndFog lighting;
     WaterSettings water;
     double peak = 0;
+    double cpu = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto document = std::make_unique<MapDocument>(lighting, &water);
         resetPeak();
         long before = peakKiB();
+        const double cpuBefore = processCpuMs();
         state.ResumeTiming();
         if (!document->Load(path.c_str())) state.SkipWithError("load failed");
         state.PauseTiming();
+        cpu = processCpuMs() - cpuBefore;
         peak = static_cast<double>(peakKiB() - before) / 1024.0;
         document.reset();
         state.ResumeTiming();
     }
     state.counters["peak_MiB"] = peak;
+    state.counters["all_threads_cpu_ms"] = cpu;
     state.counters["goal_ms"] = 800;
 }
 BENCHMARK(BM_MapLoad4097Painted_Goal800ms)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();

@@ -1,5 +1,7 @@
 # Every dependency comes from Debian packages; nothing is downloaded at build time.
 find_package(PNG REQUIRED)
+# Saves and loads compress and decode their pictures on every core.
+find_package(Threads REQUIRED)
 if(NOT GLEBORA_FUZZ)
   find_package(SDL2 REQUIRED)
   set(OpenGL_GL_PREFERENCE LEGACY)
