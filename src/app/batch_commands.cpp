@@ -647,6 +647,14 @@ void printCommandUsage(FILE* out, const CommandSpec& spec, const char* lead, con
 
 } // namespace
 
+std::vector<const CommandSpec*> BatchCommandSpecs()
+{
+    std::vector<const CommandSpec*> specs;
+    for (const BatchCommand& command : BatchCommands())
+        specs.push_back(&command.spec);
+    return specs;
+}
+
 void PrintBatchUsage(FILE* out)
 {
     std::fprintf(out, "usage: glebora --batch COMMAND ARGUMENTS [OPTIONS]\n");
