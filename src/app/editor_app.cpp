@@ -50,6 +50,14 @@ namespace {
 
 constexpr const char* kKeyControlsPicture = "data//textures//keyControls.png";
 constexpr const char* kBrushCircle = "data/Textures/circle.tga";
+constexpr const char* kLightArrow = "Data/Models/arrow.msh";
+
+// The program's own data files are found in the program folder whatever
+// the working directory is (loading a map makes its folder the current one).
+std::string ProgramFile(const char* relative)
+{
+    return std::string(ProgramFolder().c_str()) + relative;
+}
 
 // The Help pages ship in the program folder's "Help" folder, so they open
 // without a network.
@@ -277,9 +285,9 @@ void EditorApp::drawBrushCursor()
 {
     if (!m_toolController || !m_document) return;
     if (m_toolController->mode == ToolMode::Lighting)
-        DrawLightGizmo(camera(), lightDirection, m_cache->GetMesh("Data/Models/arrow.msh"));
+        DrawLightGizmo(camera(), lightDirection, m_cache->GetMesh(ProgramFile(kLightArrow).c_str()));
     const ToolController::CursorView view = m_toolController->cursorView();
-    GlTexture* circle = m_cache->GetTexture(kBrushCircle, nullptr, GlTexture::ClampToEdge);
+    GlTexture* circle = m_cache->GetTexture(ProgramFile(kBrushCircle).c_str(), nullptr, GlTexture::ClampToEdge);
     if (view.shape == ToolController::CursorShape::Circle && m_terrainDrawer && circle && circle->isValid()) {
         TerrainScene scene;
         scene.field = &m_document->heightfield();
@@ -333,7 +341,7 @@ void EditorApp::drawMapScene()
 
 void EditorApp::drawKeyControls()
 {
-    GlTexture* picture = m_cache->GetTexture(kKeyControlsPicture, nullptr, GlTexture::ClampToEdge);
+    GlTexture* picture = m_cache->GetTexture(ProgramFile(kKeyControlsPicture).c_str(), nullptr, GlTexture::ClampToEdge);
     if (!picture || !picture->isValid()) return;
     DrawViewPicture(*picture, viewWidth(), viewHeight(), Shell().wireframe);
 }
@@ -426,8 +434,13 @@ void EditorApp::createToolWindows()
         width = viewWidth();
         height = viewHeight();
     };
+    context.setLodDistance = [this](int distance) {
+        if (m_document) m_document->heightfield().lod().SetLodDistance(distance, distance / 2);
+    };
     m_toolWindows = std::make_unique<ToolWindows>(std::move(context));
     m_toolWindows->create();
+    // The Lighting mode's arrow is ready before the mode can be chosen.
+    m_cache->GetMesh(ProgramFile(kLightArrow).c_str());
     if (m_document) m_toolWindows->mapChanged();
 }
 

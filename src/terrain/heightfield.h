@@ -158,10 +158,6 @@ public:
     bool underGroundStretch = true;
     float underGroundScale = 10.0f;
 
-    // The terrain panel's level-of-detail switch (off: every row at full
-    // resolution).
-    bool lodEnabled = true;
-
 private:
     bool allocate(int n, String* error);
     void freeArrays();

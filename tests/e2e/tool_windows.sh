@@ -82,9 +82,9 @@ setting() { grep "^$1 " "$work/Glebora.ini" | cut -d' ' -f2-; }
 
 # Window places (client pixels): the menu bar is 20 high, a window's title
 # bar 19. First start: the windows are arranged along the edges of the 1200
-# pixel view: toolbar at (0, 20), material and tool control at x 1020 (the
-# tool control below the 184-pixel material window, y 204), palette left of
-# them at x 838.
+# pixel view: toolbar at (0, 20), material and tool control at x 1018, wholly
+# inside the view (the tool control below the 184-pixel material window,
+# y 204), palette left of them at x 836.
 start 70x100+2+40
 shot terrain
 keep terrain
@@ -136,7 +136,7 @@ quit
 read -r tx ty <<< "$(setting toolbarPosition)"
 [ "$tx" -ge 250 ] && [ "$tx" -le 350 ] && [ "$ty" -ge 170 ] && [ "$ty" -le 270 ] \
     || fail "the dragged toolbar was saved at $tx $ty"
-[ "$(setting controlPosition)" = "1020 204" ] || fail "tool control saved at $(setting controlPosition)"
+[ "$(setting controlPosition)" = "1018 204" ] || fail "tool control saved at $(setting controlPosition)"
 
 # Second start: the windows come back where they were saved.
 start "66x100+$((tx + 2))+$((ty + 20))"

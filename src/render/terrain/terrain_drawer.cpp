@@ -10,6 +10,8 @@
 #include "render/gl/resource_cache.h"
 #include "render/scene/camera_gl.h"
 #include "render/scene/scene_state.h"
+#include "shared/program_folder.h"
+#include "shared/string.h"
 #include "terrain/heightfield.h"
 #include "terrain/lod/terrain_lod.h"
 #include "texturing/texture_layers.h"
@@ -173,7 +175,10 @@ int TerrainDrawer::DrawGrid(const TerrainScene& scene)
     if (!scene.field || scene.field->empty()) return 0;
     if (!m_gridLooked && m_cache) {
         m_gridLooked = true;
-        m_grid = m_cache->GetTexture(kGridTexture);
+        // From the program folder: a loaded map's folder is the current one.
+        String path;
+        path.format("%s%s", ProgramFolder().c_str(), kGridTexture);
+        m_grid = m_cache->GetTexture(path.c_str());
     }
     if (!m_grid || !m_grid->isValid()) return 0;
     ApplyFogSwitch(scene.fog);

@@ -11,6 +11,7 @@
 #include "shared/input_state.h"
 #include "shared/program_folder.h"
 #include "terrain/heightfield.h"
+#include "terrain/lod/terrain_lod.h"
 #include "texturing/texture_layers.h"
 #include "tools/panel_rules.h"
 #include "ui/file_dialog.h"
@@ -52,12 +53,15 @@ void ToolWindows::showTerrainPanel()
     t.nearDistance = m_ctx.scene->fogStart;
     t.farDistance = KeepFarAboveNear(t.nearDistance, m_ctx.camera->frustum.farDistance);
 
-    w.addCheckBox("LOD", &field.lodEnabled, [this, &field](Control&) {
-        if (m_terrain && m_terrain->lodSlider) m_terrain->lodSlider->Enable(field.lodEnabled);
+    // The switch the level-of-detail build and the drawer read: off, every
+    // row is drawn at full resolution.
+    TerrainLod& lod = field.lod();
+    w.addCheckBox("LOD", &lod.lodEnabled, [this, &lod](Control&) {
+        if (m_terrain && m_terrain->lodSlider) m_terrain->lodSlider->Enable(lod.lodEnabled);
     });
     w.addRow();
     t.lodSlider = &w.addIntSlider("LOD", &t.lod, 4, 40);
-    t.lodSlider->Enable(field.lodEnabled);
+    t.lodSlider->Enable(lod.lodEnabled);
     w.addFloatSlider("Height", &t.height, 1.0f, tools.maxTerrainHeight);
     w.addRow();
     if (m_ctx.wireframe) w.addCheckBox("Wireframe", m_ctx.wireframe);
@@ -170,8 +174,8 @@ void ToolWindows::showTerraformPanel()
     // The controller's working copies are what its strokes use and what it
     // files back into the tool's record.
     w.addFloatSlider("Radius", &tools.radius, 1.0f, tools.toolMaxRadius);
-    FloatSlider& strength = w.addFloatSlider("Strength", &tools.strength, 0.1f, 1.0f);
-    strength.Enable(tools.currentTool != static_cast<int>(TerraformTool::Ramp));
+    m_terraformStrength = &w.addFloatSlider("Strength", &tools.strength, 0.1f, 1.0f);
+    m_terraformStrength->Enable(tools.currentTool != static_cast<int>(TerraformTool::Ramp));
     w.addFloatSlider("Softness", &tools.softness, 0.0f, 1.0f);
     m_toolButtons[tools.currentTool]->setChecked(true);
 }
@@ -308,6 +312,7 @@ void ToolWindows::showColourPanel()
     addSlopeButtons(brush);
     m_target = nullptr;
     selectColourTarget(m_colourSlotButtons[tools.colourSlot]);
+    m_shownColourSlot = tools.colourSlot;
 }
 
 void ToolWindows::hideColourPanel()

@@ -134,6 +134,7 @@ void ToolWindows::showPanel(ToolMode mode, bool show)
         std::fill(std::begin(m_detailButtons), std::end(m_detailButtons), nullptr);
         std::fill(std::begin(m_colourSlotButtons), std::end(m_colourSlotButtons), nullptr);
         m_colourScale = nullptr;
+        m_terraformStrength = nullptr;
         m_control->clear();
         m_control->setTitle("Tool Control");
         return;
@@ -159,6 +160,28 @@ void ToolWindows::showPanel(ToolMode mode, bool show)
         break;
     }
     m_control->fit();
+    m_panelRevision = m_ctx.tools->panelRevision;
+}
+
+void ToolWindows::refreshPanel()
+{
+    if (!created()) return;
+    ToolController& tools = *m_ctx.tools;
+    m_panelRevision = tools.panelRevision;
+    for (int i = 0; i < kTerraformToolCount; ++i)
+        if (m_toolButtons[i]) m_toolButtons[i]->setChecked(i == tools.currentTool);
+    if (m_terraformStrength) m_terraformStrength->Enable(tools.currentTool != static_cast<int>(TerraformTool::Ramp));
+    for (int i = 0; i < kDetailSlotCount; ++i)
+        if (m_detailButtons[i]) m_detailButtons[i]->setChecked(i == tools.detailSlot);
+    // A colour slot chosen by key becomes the target, as a click makes it.
+    ColourButton* slot =
+        tools.colourSlot >= 0 && tools.colourSlot < kColourSlotCount ? m_colourSlotButtons[tools.colourSlot] : nullptr;
+    if (slot && tools.colourSlot != m_shownColourSlot) {
+        m_shownColourSlot = tools.colourSlot;
+        if (m_target != slot) selectColourTarget(slot);
+    }
+    for (ToolWindow* window : {m_control.get(), m_material.get(), m_palette.get()})
+        window->refreshAll();
 }
 
 void ToolWindows::update(double nowSeconds, float frameSeconds)
@@ -173,6 +196,7 @@ void ToolWindows::update(double nowSeconds, float frameSeconds)
     if (!m_haveMap || !document()) return;
     // A mode chosen elsewhere (keys, commands) brings its panel.
     if (static_cast<int>(m_ctx.tools->mode) != m_shownMode) selectMode(m_ctx.tools->mode);
+    if (m_ctx.tools->panelRevision != m_panelRevision) refreshPanel();
     switch (m_ctx.tools->mode) {
     case ToolMode::Terrain:
         updateTerrain(nowSeconds);
@@ -207,15 +231,14 @@ void ToolWindows::arrange(int top, int viewWidth)
 {
     if (!created()) return;
     // The windows float inside the main window, so they are arranged along
-    // its inner edges: toolbar top left, material top right with the tool
-    // control below it, the palette left of both.
-    const int x = 0;
+    // its inner edges, each wholly inside: toolbar top left, material top
+    // right with the tool control below it, the palette left of both.
     const int m = viewWidth;
-    const int c = kControlWidth;
-    m_toolbar->place(x, top);
-    m_material->place(x + m - c, top);
-    m_control->place(x + m - c, top + m_material->outerHeight());
-    m_palette->place(x + m - m_control->outerWidth() - m_material->outerWidth() + 2, top);
+    const int right = std::max(m_control->outerWidth(), m_material->outerWidth());
+    m_toolbar->place(0, top);
+    m_material->place(m - right, top);
+    m_control->place(m - right, top + m_material->outerHeight());
+    m_palette->place(std::max(m - right - m_palette->outerWidth(), 0), top);
     m_arrangedOnce = true;
 }
 

@@ -98,6 +98,12 @@ public:
     void noteArranged() { m_arrangedOnce = true; }
 
     void selectMode(ToolMode mode);
+    // The controller changed what a panel shows (a tool or slot chosen by
+    // key, a radius dragged with Shift, a colour picked with Ctrl): the
+    // buttons follow the current tool or slot and every control shows its
+    // variable again. update calls it when the controller's panelRevision
+    // moves.
+    void refreshPanel();
     // Rebuilds the panel of the current mode from the map and records.
     void rebuildPanel();
 
@@ -190,6 +196,11 @@ private:
     ToggleButton* m_detailButtons[kDetailSlotCount] = {};
     ColourButton* m_colourSlotButtons[kColourSlotCount] = {};
     FloatSlider* m_colourScale = nullptr;
+    FloatSlider* m_terraformStrength = nullptr;
+    // The controller's panelRevision the panels last showed.
+    unsigned m_panelRevision = 0;
+    // The colour slot whose button the colour panel made the target.
+    int m_shownColourSlot = -1;
     std::unique_ptr<TerrainState> m_terrain;
     std::unique_ptr<LightingState> m_lighting;
     float m_waterHeight = 0.0f;

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include "props/material.h"
 #include "render/gl/gl_texture.h"
@@ -63,16 +64,52 @@ float DrawSliderLabel(const std::string& label, const ControlRect& rect, float& 
 // The edit box of a slider: shows shownText while not being edited; true
 // (with the typed text in edit) when the user finished editing.
 // active is whether the box was being edited in the last frame, and is
-// updated for this one.
-bool DrawEditBox(char* edit, size_t size, const char* shownText, float x, float y, bool& active)
+// updated for this one. A press in the box that moves up or down more than
+// sideways drags the value instead of selecting text: dragging stays set
+// until the button goes up, and dragDown is this frame's vertical motion in
+// pixels (positive downward).
+bool DrawEditBox(char* edit, size_t size, const char* shownText, float x, float y, bool& active, bool& dragging,
+                 float& dragDown)
 {
+    dragDown = 0.0f;
     ImGui::SetCursorPos(ImVec2(x, y));
     ImGui::SetNextItemWidth(static_cast<float>(FloatSlider::kEditWidth));
+    if (dragging) {
+        // The box follows the value while it moves; nothing is typed.
+        std::snprintf(edit, size, "%s", shownText);
+        ImGui::InputText("##edit", edit, size, ImGuiInputTextFlags_ReadOnly);
+        if (ImGui::IsMouseDown(ImGuiMouseButton_Left))
+            dragDown = ImGui::GetIO().MouseDelta.y;
+        else
+            dragging = false;
+        active = dragging;
+        return false;
+    }
     if (!active) std::snprintf(edit, size, "%s", shownText);
     const bool entered = ImGui::InputText("##edit", edit, size,
                                           ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_AutoSelectAll);
     active = ImGui::IsItemActive();
+    if (active && ImGui::IsMouseDragging(ImGuiMouseButton_Left, FloatSlider::kDragPixelsPerStep)) {
+        const ImVec2 moved = ImGui::GetMouseDragDelta(ImGuiMouseButton_Left, FloatSlider::kDragPixelsPerStep);
+        if (std::fabs(moved.y) > std::fabs(moved.x)) {
+            // The typed text is dropped: the drag sets the value.
+            ImGui::ClearActiveID();
+            dragging = true;
+            dragDown = moved.y;
+            return false;
+        }
+    }
     return entered || ImGui::IsItemDeactivated();
+}
+
+// Whole steps in carry (pixels, positive downward) for a vertical edit-box
+// drag; upward motion gives positive steps. The rest stays in carry.
+int TakeDragSteps(float& carry, float pixelsDown)
+{
+    carry += pixelsDown;
+    const float steps = std::trunc(-carry / static_cast<float>(FloatSlider::kDragPixelsPerStep));
+    carry += steps * static_cast<float>(FloatSlider::kDragPixelsPerStep);
+    return static_cast<int>(steps);
 }
 
 } // namespace
@@ -309,6 +346,21 @@ bool FloatSlider::submitText(const char* text)
     return true;
 }
 
+void FloatSlider::stepBy(int steps)
+{
+    if (!m_enabled || steps == 0) return;
+    const double step = (static_cast<double>(m_maximum) - m_minimum) * 0.01;
+    const double moved = std::clamp(static_cast<double>(*m_value) + steps * step, static_cast<double>(m_minimum),
+                                    static_cast<double>(m_maximum));
+    store(keptOffPartners(static_cast<float>(moved)));
+}
+
+void FloatSlider::dragEditBox(float pixelsDown)
+{
+    if (!m_enabled) return;
+    stepBy(TakeDragSteps(m_dragCarry, pixelsDown));
+}
+
 void FloatSlider::setRange(float minimum, float maximum)
 {
     m_minimum = minimum;
@@ -328,8 +380,13 @@ void FloatSlider::draw()
         dragTo(position);
     drawTooltip();
     bool active = m_focus;
-    if (DrawEditBox(m_edit, sizeof m_edit, m_text, trackX + kTrackbarWidth + RowLayout::kMargin, y, active))
+    float dragDown = 0.0f;
+    const bool wasDragging = m_editDragging;
+    if (DrawEditBox(m_edit, sizeof m_edit, m_text, trackX + kTrackbarWidth + RowLayout::kMargin, y, active,
+                    m_editDragging, dragDown))
         submitText(m_edit);
+    if (!wasDragging) m_dragCarry = 0.0f;
+    if (dragDown != 0.0f) dragEditBox(dragDown);
     setFocus(active);
 }
 
@@ -377,6 +434,20 @@ bool IntSlider::submitText(const char* text)
     return true;
 }
 
+void IntSlider::stepBy(int steps)
+{
+    if (!m_enabled || steps == 0) return;
+    const long long moved = std::clamp(static_cast<long long>(*m_value) + steps, static_cast<long long>(m_minimum),
+                                       static_cast<long long>(m_maximum));
+    store(static_cast<int>(moved));
+}
+
+void IntSlider::dragEditBox(float pixelsDown)
+{
+    if (!m_enabled) return;
+    stepBy(TakeDragSteps(m_dragCarry, pixelsDown));
+}
+
 void IntSlider::draw()
 {
     if (!m_focus && *m_value != m_shown) Refresh();
@@ -388,9 +459,13 @@ void IntSlider::draw()
         dragTo(position);
     drawTooltip();
     bool active = m_focus;
-    if (DrawEditBox(m_edit, sizeof m_edit, m_text, trackX + FloatSlider::kTrackbarWidth + RowLayout::kMargin, y,
-                    active))
+    float dragDown = 0.0f;
+    const bool wasDragging = m_editDragging;
+    if (DrawEditBox(m_edit, sizeof m_edit, m_text, trackX + FloatSlider::kTrackbarWidth + RowLayout::kMargin, y, active,
+                    m_editDragging, dragDown))
         submitText(m_edit);
+    if (!wasDragging) m_dragCarry = 0.0f;
+    if (dragDown != 0.0f) dragEditBox(dragDown);
     setFocus(active);
 }
 

@@ -177,6 +177,9 @@ public:
     static int RowHeight(const std::string& label, int rowWidth);
     static constexpr int kEditHeight = 15;
     static constexpr float kPartnerGap = 0.1f;
+    // A vertical drag over the edit box moves the value one step (a
+    // hundredth of the range) per this many pixels; upward raises it.
+    static constexpr int kDragPixelsPerStep = 4;
 
     FloatSlider(std::string label, float* value, float minimum, float maximum);
 
@@ -189,6 +192,12 @@ public:
     // finite number changes nothing (false); otherwise the value is clamped
     // to the range and kept off the partner.
     bool submitText(const char* text);
+    // Moves the value by steps hundredths of the range (negative: down),
+    // within the range and off the partner.
+    void stepBy(int steps);
+    // The mouse moved pixelsDown (negative: up) while dragging in the edit
+    // box with the left button held: one step per kDragPixelsPerStep.
+    void dragEditBox(float pixelsDown);
     // Moves the bounds (the trackbar follows); the variable is left alone
     // until the next Refresh.
     void setRange(float minimum, float maximum);
@@ -216,6 +225,8 @@ private:
     float m_shown = 0.0f;
     char m_text[32] = {};
     char m_edit[101] = {};
+    bool m_editDragging = false;
+    float m_dragCarry = 0.0f;
 };
 
 // As the float slider, for a whole number.
@@ -226,6 +237,9 @@ public:
     void Refresh() override;
     void dragTo(int position);
     bool submitText(const char* text);
+    // As the float slider's, one step being 1.
+    void stepBy(int steps);
+    void dragEditBox(float pixelsDown);
 
     int minimum() const { return m_minimum; }
     int maximum() const { return m_maximum; }
@@ -245,6 +259,8 @@ private:
     int m_shown = 0;
     char m_text[32] = {};
     char m_edit[101] = {};
+    bool m_editDragging = false;
+    float m_dragCarry = 0.0f;
 };
 
 // A drop-down list bound to an index into its texts.

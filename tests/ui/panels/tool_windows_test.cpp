@@ -6,11 +6,14 @@
 #include <string>
 
 #include "camera/camera.h"
+#include "camera/lod_view.h"
 #include "map/map_document.h"
 #include "map/scene_settings.h"
 #include "props/property_table.h"
+#include "shared/input_state.h"
 #include "shared/program_folder.h"
 #include "terrain/heightfield.h"
+#include "terrain/lod/terrain_lod.h"
 #include "terrain/new_map_parameters.h"
 #include "texturing/texture_layers.h"
 #include "tools/panel_rules.h"
@@ -50,6 +53,10 @@ protected:
         context.viewSize = [](int& width, int& height) {
             width = 1024;
             height = 768;
+        };
+        // As the application wires it.
+        context.setLodDistance = [this](int distance) {
+            document->heightfield().lod().SetLodDistance(distance, distance / 2);
         };
         windows = std::make_unique<ToolWindows>(std::move(context));
         windows->create();
@@ -131,11 +138,12 @@ TEST_F(ToolWindowsTest, ArrangeAndSavePositions)
     windows->savePositions();
     EXPECT_EQ(tools->toolbarPosition.x, 0);
     EXPECT_EQ(tools->toolbarPosition.y, 20);
-    EXPECT_EQ(tools->materialPosition.x, 1200 - 180);
+    // Every window wholly inside the view: 180 pixels inside, 182 outside.
+    EXPECT_EQ(tools->materialPosition.x, 1200 - 182);
     EXPECT_EQ(tools->materialPosition.y, 20);
-    EXPECT_EQ(tools->controlPosition.x, 1200 - 180);
+    EXPECT_EQ(tools->controlPosition.x, 1200 - 182);
     EXPECT_EQ(tools->controlPosition.y, 20 + materialHeight);
-    EXPECT_EQ(tools->palettePosition.x, 1200 - 182 - 182 + 2);
+    EXPECT_EQ(tools->palettePosition.x, 1200 - 182 - 182);
     EXPECT_EQ(tools->palettePosition.y, 20);
 }
 
@@ -182,6 +190,95 @@ TEST_F(ToolWindowsTest, HeightSliderRescalesAtMostOncePerSecond)
     frame(11.1);
     EXPECT_FLOAT_EQ(field.heightScale, 120.0f);
     EXPECT_NE(start, 120.0f);
+}
+
+// The check box and the slider act on the level of detail the terrain is
+// built and drawn with.
+TEST_F(ToolWindowsTest, LodCheckBoxAndSliderChangeTheTerrainBuild)
+{
+    TerrainLod& lod = document->heightfield().lod();
+    camera.position = {8.0f, 6.0f, 8.0f};
+    camera.SetProjection(1024, 768);
+    camera.LookAt({40.0f, 0.0f, 40.0f}, {0.0f, 1.0f, 0.0f});
+    auto build = [&] {
+        lod.UpdateVisibleArea(LodViewOf(camera));
+        return lod.lodVertexCount();
+    };
+    const int coarse = build();
+    ASSERT_GT(coarse, 0);
+
+    CheckBox& box = control<CheckBox>("LOD");
+    IntSlider& slider = control<IntSlider>("LOD");
+    box.click();
+    EXPECT_FALSE(lod.lodEnabled);
+    EXPECT_FALSE(slider.enabled());
+    EXPECT_EQ(build(), 0); // every row at full resolution
+    box.click();
+    EXPECT_TRUE(lod.lodEnabled);
+    EXPECT_TRUE(slider.enabled());
+
+    slider.submitText("40");
+    frame(5.0);
+    EXPECT_EQ(tools->lodSetting, 40);
+    EXPECT_EQ(lod.lodSetting(), 40);
+    EXPECT_EQ(lod.morphRange(), 20);
+    EXPECT_FLOAT_EQ(lod.lodDistance()[0], 40.0f);
+    EXPECT_GT(build(), coarse); // finer farther out
+    EXPECT_TRUE(tools->mapModified);
+}
+
+// Tools and slots changed by the controller itself (Tab, a Shift drag)
+// show in the panels with the next frame.
+TEST_F(ToolWindowsTest, PanelsFollowToolsAndSlotsChangedByKeys)
+{
+    tools->setMap(&document->heightfield(), &document->layers());
+    InputState input;
+    ToolFrame still;
+    auto tab = [&] {
+        input.keyToggle[vk::Tab] = true;
+        tools->update(input, still);
+        frame(1.0);
+    };
+    windows->selectMode(ToolMode::Terraform);
+    control<ToggleButton>("Ramp").click();
+    frame(0.5);
+    ASSERT_EQ(tools->currentTool, 7);
+    EXPECT_FALSE(control<FloatSlider>("Strength").enabled());
+    tab(); // back to Raise by key: its button pressed, Strength usable
+    EXPECT_EQ(tools->currentTool, 0);
+    EXPECT_TRUE(control<ToggleButton>("Raise").checked());
+    EXPECT_FALSE(control<ToggleButton>("Ramp").checked());
+    EXPECT_TRUE(control<FloatSlider>("Strength").enabled());
+
+    windows->selectMode(ToolMode::PaintColor);
+    windows->selectColourTarget(nullptr);
+    tools->selectColourSlot(3);
+    frame(1.5);
+    ASSERT_NE(windows->colourTarget(), nullptr);
+    EXPECT_EQ(windows->colourTarget()->material(), &document->layers().paintMaterials[3]);
+    EXPECT_TRUE(windows->colourTarget()->checked());
+
+    windows->selectMode(ToolMode::PaintDetail);
+    tools->selectDetailSlot(2);
+    frame(2.0);
+    const auto& controls = windows->controlWindow().controls();
+    int pressed = -1;
+    for (int i = 0; i < 4; ++i) {
+        auto* slot = dynamic_cast<ToggleButton*>(controls[static_cast<size_t>(i)].get());
+        ASSERT_NE(slot, nullptr);
+        if (slot->checked()) {
+            EXPECT_EQ(pressed, -1) << "two slots pressed";
+            pressed = i;
+        }
+    }
+    EXPECT_EQ(pressed, 2);
+
+    // A radius changed by the controller shows before the slider is drawn.
+    FloatSlider& radius = control<FloatSlider>("Radius");
+    tools->detailWorking.radius = 33.0f;
+    ++tools->panelRevision;
+    frame(2.5);
+    EXPECT_STREQ(radius.text(), "33.00");
 }
 
 TEST_F(ToolWindowsTest, ShadingSwitchesAndUndergroundControls)

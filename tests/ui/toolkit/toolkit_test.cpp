@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -198,6 +199,49 @@ TEST(Controls, IntSliderShowsWholeNumbers)
     EXPECT_EQ(slider.trackbarPosition(), 0);
 }
 
+TEST(Controls, VerticalDragOverTheEditBoxStepsTheValue)
+{
+    // Pixels moved (negative: up) in the calls of one drag, and the values
+    // reached: a hundredth of the range (or 1 for whole numbers) per four
+    // pixels, leftovers carried to the next move, the range never left.
+    struct Case {
+        float moves[3];
+        float expectFloat; // [0, 200] from 100
+        int expectInt;     // [4, 40] from 8
+    };
+    const Case cases[] = {
+        {{-4.0f, 0.0f, 0.0f}, 102.0f, 9},     {{-3.0f, -3.0f, 0.0f}, 102.0f, 9}, {{-8.0f, 8.0f, 8.0f}, 96.0f, 6},
+        {{-1000.0f, 0.0f, 0.0f}, 200.0f, 40}, {{1000.0f, 0.0f, 0.0f}, 0.0f, 4},  {{-2.0f, 1.0f, 0.0f}, 100.0f, 8},
+    };
+    for (const Case& c : cases) {
+        float value = 100.0f;
+        FloatSlider slider("Radius", &value, 0.0f, 200.0f);
+        int whole = 8;
+        IntSlider lod("LOD", &whole, 4, 40);
+        for (float move : c.moves) {
+            slider.dragEditBox(move);
+            lod.dragEditBox(move);
+        }
+        EXPECT_FLOAT_EQ(value, c.expectFloat) << c.moves[0];
+        EXPECT_EQ(whole, c.expectInt) << c.moves[0];
+        EXPECT_EQ(slider.trackbarPosition(), static_cast<int>(c.expectFloat / 2.0f));
+    }
+    // A disabled slider does not move; a partner stops the drag short of it.
+    float value = 0.5f;
+    FloatSlider off("Softness", &value, 0.0f, 1.0f);
+    off.Enable(false);
+    off.dragEditBox(-40.0f);
+    EXPECT_FLOAT_EQ(value, 0.5f);
+    float low = 100.0f;
+    float high = 102.0f;
+    FloatSlider lower("Near", &low, 0.0f, 1000.0f);
+    FloatSlider upper("Far", &high, 0.0f, 1000.0f);
+    FloatSlider::Link(lower, upper);
+    lower.dragEditBox(-400.0f);
+    EXPECT_NEAR(low, 101.9f, 1e-3f);
+    EXPECT_TRUE(lower.takeChanged());
+}
+
 TEST(Controls, LinkedSlidersKeepTheLowerBelowTheUpper)
 {
     float low = 100.0f;
@@ -372,6 +416,61 @@ TEST(ToolWindow, DrawsEveryControlKindHeadless)
     EXPECT_EQ(window.y(), 30);
     EXPECT_EQ(clicks, 0);
     EXPECT_FLOAT_EQ(value, 0.5f);
+    ImGui::DestroyContext(context);
+}
+
+// The edit box drawn by ImGui: a press in it that moves up changes the
+// value step by step (not the text selection), and the box shows the value.
+TEST(ToolWindow, MouseDraggedUpOverAnEditBoxRaisesTheValue)
+{
+    ImGuiContext* context = ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = ImVec2(800, 600);
+    io.DeltaTime = 1.0f / 60.0f;
+    unsigned char* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+
+    struct Case {
+        float pixelsPerFrame;
+        float expect;
+    };
+    // Five frames of motion after the press, four pixels a step.
+    const Case cases[] = {{-8.0f, 60.0f}, {6.0f, 43.0f}, {0.0f, 50.0f}};
+    for (const Case& c : cases) {
+        ToolWindow window("Drag Test", 180, true);
+        float value = 50.0f;
+        FloatSlider& slider = window.addFloatSlider("Radius", &value, 0.0f, 100.0f);
+        window.fit();
+        window.place(10, 30);
+        window.show(true);
+        auto frame = [&](float x, float y, bool down) {
+            io.MousePos = ImVec2(x, y);
+            io.MouseDown[0] = down;
+            ImGui::NewFrame();
+            ToolWindow::DrawAll();
+            ImGui::Render();
+        };
+        frame(0.0f, 0.0f, false);
+        // The edit box sits right of the label and the trackbar, below the
+        // title bar (the font's height and the windows' frame padding of 2).
+        const float boxX = 10.0f + static_cast<float>(slider.rect.x + slider.rect.width) - 20.0f;
+        const float top = ImGui::GetFontSize() + 2.0f * 2.0f + 2.0f;
+        float y = 30.0f + top + static_cast<float>(slider.rect.y) + 7.0f;
+        frame(boxX, y, false);
+        frame(boxX, y, true);
+        for (int i = 0; i < 5; ++i) {
+            y += c.pixelsPerFrame;
+            frame(boxX, y, true);
+        }
+        frame(boxX, y, false);
+        frame(boxX, y, false);
+        EXPECT_FLOAT_EQ(value, c.expect) << c.pixelsPerFrame;
+        char shown[16];
+        std::snprintf(shown, sizeof shown, "%.2f", static_cast<double>(c.expect));
+        EXPECT_STREQ(slider.text(), shown);
+    }
     ImGui::DestroyContext(context);
 }
 
