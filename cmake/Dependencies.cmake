@@ -1,6 +1,7 @@
 # Every dependency comes from Debian packages; nothing is downloaded at build time.
 find_package(PNG REQUIRED)
-# The lightmap lights large maps on two threads.
+# The lightmap lights large maps on two threads; saves and loads compress and
+# decode their pictures on every core.
 find_package(Threads REQUIRED)
 if(NOT GLEBORA_FUZZ)
   find_package(SDL2 REQUIRED)

@@ -108,6 +108,19 @@ struct BatchRun {
     std::filesystem::path startFolder;
     // --quiet: no success line and no progress line.
     bool quiet = false;
+    // --timings: one line per phase on stderr, "load 412.3 ms".
+    bool timings = false;
+
+    // Runs one phase of the command and, with --timings, says how long it
+    // took (wall time) once it is over. A phase that fails says nothing.
+    template <class Work> void phase(const char* name, Work&& work) const
+    {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        if (!timings) return;
+        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+        std::fprintf(stderr, "%s %.1f ms\n", name, took.count());
+    }
 
     // The one line a command prints when it succeeds.
     void report(const std::string& line) const
@@ -141,7 +154,9 @@ std::unique_ptr<OpenMap> loadMap(const BatchRun& run, const std::string& path,
     std::string lockMessage;
     if (!map->lock.lock(run.absolute(path), purpose, &lockMessage)) fail(lockMessage);
     String error;
-    if (!map->document.Load(run.absolute(path).c_str(), &error)) fail(error.c_str());
+    run.phase("load", [&] {
+        if (!map->document.Load(run.absolute(path).c_str(), &error)) fail(error.c_str());
+    });
     if (!error.empty()) std::fprintf(stderr, "%s\n", error.c_str());
     return map;
 }
@@ -152,7 +167,9 @@ void saveMap(const BatchRun& run, OpenMap& map, const std::string& path)
     stopIfInterrupted();
     const std::string target = run.absolute(path);
     String error;
-    if (!map.document.Save(target.c_str(), &error)) fail(error.c_str());
+    run.phase("save", [&] {
+        if (!map.document.Save(target.c_str(), &error)) fail(error.c_str());
+    });
     const std::vector<std::string> files = ExistingMapFiles(target);
     const int n = map.document.heightfield().size();
     run.report("Saved " + target + " (" + std::to_string(n) + " x " + std::to_string(n) + " map, " +
@@ -206,7 +223,9 @@ int commandNew(const BatchRun& run, const ParsedCommand& args)
 
     OpenMap map;
     String error;
-    if (!map.document.NewMap(params, &error)) fail(error.c_str());
+    run.phase("new", [&] {
+        if (!map.document.NewMap(params, &error)) fail(error.c_str());
+    });
     // As in the editor, where the fog follows the default far plane.
     map.lightAndFog.fogEnd = Frustum().farDistance - Frustum::kFogEndBeforeFar;
     saveMap(run, map, args.arguments[0]);
@@ -225,8 +244,10 @@ int commandImportHeightmap(const BatchRun& run, const ParsedCommand& args)
     const std::string picture = run.absolute(args.arguments[1]);
     auto map = loadMap(run, args.arguments[0]);
     String error;
-    if (!map->document.heightfield().ImportHeightmap(picture.c_str(), &error))
-        fail("Could not import " + picture + ": " + error.c_str());
+    run.phase("import", [&] {
+        if (!map->document.heightfield().ImportHeightmap(picture.c_str(), &error))
+            fail("Could not import " + picture + ": " + error.c_str());
+    });
     saveMap(run, *map, args.arguments[0]);
     return 0;
 }
@@ -239,7 +260,9 @@ int commandExportHeightmap(const BatchRun& run, const ParsedCommand& args)
         fail("Will not export into " + target + ": it is a picture of the map " + owner + ". Choose another name.");
     auto map = loadMap(run, args.arguments[0], FileLock::Purpose::Read);
     String error;
-    if (!ExportHeightmap(map->document.heightfield(), target.c_str(), &error)) fail(error.c_str());
+    run.phase("export", [&] {
+        if (!ExportHeightmap(map->document.heightfield(), target.c_str(), &error)) fail(error.c_str());
+    });
     run.report("Exported " + target + " (" + HeightmapExportKind(target.c_str()) + ", " +
                FormatFileSize(TotalFileSize({target})) + ")");
     return 0;
@@ -327,22 +350,24 @@ int commandBrush(const BatchRun& run, const ParsedCommand& args)
     brushes.setTarget(&field, &map->document.layers(), nullptr);
     SeedBrushRandomness();
     BatchProgress progress("brush", times, run.quiet);
-    for (int i = 0; i < times; ++i) {
-        progress.step(i);
-        brushes.beginTerraform(tool, brush);
-        Vec3 p = {start.x, field.GetHeight(start.x, start.z), start.z};
-        if (levelToY) p.y = levelY;
-        brushes.applyTerraform(p, amount);
-        for (size_t k = 0; k < path.size(); ++k) {
-            const Vec3& q = path[k];
-            const int last = field.size() - 1;
-            if (q.x < 0.0f || q.z < 0.0f || q.x > static_cast<float>(last) || q.z > static_cast<float>(last))
-                fail("The point " + std::to_string(q.x) + " " + std::to_string(q.z) + " is outside the map (0 to " +
-                     std::to_string(last) + ").");
-            brushes.applyTerraform({q.x, field.GetHeight(q.x, q.z), q.z}, amounts[k]);
+    run.phase("brush", [&] {
+        for (int i = 0; i < times; ++i) {
+            progress.step(i);
+            brushes.beginTerraform(tool, brush);
+            Vec3 p = {start.x, field.GetHeight(start.x, start.z), start.z};
+            if (levelToY) p.y = levelY;
+            brushes.applyTerraform(p, amount);
+            for (size_t k = 0; k < path.size(); ++k) {
+                const Vec3& q = path[k];
+                const int last = field.size() - 1;
+                if (q.x < 0.0f || q.z < 0.0f || q.x > static_cast<float>(last) || q.z > static_cast<float>(last))
+                    fail("The point " + std::to_string(q.x) + " " + std::to_string(q.z) + " is outside the map (0 to " +
+                         std::to_string(last) + ").");
+                brushes.applyTerraform({q.x, field.GetHeight(q.x, q.z), q.z}, amounts[k]);
+            }
+            brushes.endTerraform();
         }
-        brushes.endTerraform();
-    }
+    });
     saveMap(run, *map, args.arguments[0]);
     return 0;
 }
@@ -425,13 +450,15 @@ int commandPaintDetail(const BatchRun& run, const ParsedCommand& args)
     brushes.setTarget(&field, &layers, nullptr);
     SeedBrushRandomness();
     BatchProgress progress("paint-detail", times, run.quiet);
-    for (int i = 0; i < times; ++i) {
-        progress.step(i);
-        brushes.beginDetail(slot - 1, brush);
-        for (size_t k = 0; k < stroke.points.size(); ++k)
-            brushes.applyPaint(stroke.points[k], stroke.amounts[k]);
-        brushes.endPaint();
-    }
+    run.phase("paint", [&] {
+        for (int i = 0; i < times; ++i) {
+            progress.step(i);
+            brushes.beginDetail(slot - 1, brush);
+            for (size_t k = 0; k < stroke.points.size(); ++k)
+                brushes.applyPaint(stroke.points[k], stroke.amounts[k]);
+            brushes.endPaint();
+        }
+    });
     saveMap(run, *map, args.arguments[0]);
     return 0;
 }
@@ -448,7 +475,9 @@ int commandPaintColour(const BatchRun& run, const ParsedCommand& args)
     Image picture;
     if (const char* texture = args.value("--texture")) {
         const std::string path = run.absolute(texture);
-        if (!picture.Load(path.c_str())) fail("Could not read the paint texture " + path + ".");
+        run.phase("texture", [&] {
+            if (!picture.Load(path.c_str())) fail("Could not read the paint texture " + path + ".");
+        });
         if (picture.m_compressedFormat != 0) fail("Cannot paint with the compressed picture " + path + ".");
     }
     auto map = loadMap(run, args.arguments[0]);
@@ -458,13 +487,15 @@ int commandPaintColour(const BatchRun& run, const ParsedCommand& args)
     brushes.setTarget(&field, &map->document.layers(), nullptr);
     SeedBrushRandomness();
     BatchProgress progress("paint-color", times, run.quiet);
-    for (int i = 0; i < times; ++i) {
-        progress.step(i);
-        brushes.beginColour(argb, brush, picture.m_data ? &picture : nullptr);
-        for (size_t k = 0; k < stroke.points.size(); ++k)
-            brushes.applyPaint(stroke.points[k], stroke.amounts[k]);
-        brushes.endPaint();
-    }
+    run.phase("paint", [&] {
+        for (int i = 0; i < times; ++i) {
+            progress.step(i);
+            brushes.beginColour(argb, brush, picture.m_data ? &picture : nullptr);
+            for (size_t k = 0; k < stroke.points.size(); ++k)
+                brushes.applyPaint(stroke.points[k], stroke.amounts[k]);
+            brushes.endPaint();
+        }
+    });
     saveMap(run, *map, args.arguments[0]);
     return 0;
 }
@@ -475,7 +506,7 @@ int commandLightmap(const BatchRun& run, const ParsedCommand& args)
     auto map = loadMap(run, args.arguments[0]);
     BrushController brushes;
     brushes.setTarget(&map->document.heightfield(), &map->document.layers(), nullptr);
-    brushes.generateEntireLightmap(!args.has("--no-shadows"));
+    run.phase("lightmap", [&] { brushes.generateEntireLightmap(!args.has("--no-shadows")); });
     saveMap(run, *map, args.arguments[0]);
     return 0;
 }
@@ -519,25 +550,29 @@ int commandLodMesh(const BatchRun& run, const ParsedCommand& args)
     camera.SetProjection(width, height);
     camera.LookAt(look, {0.0f, 1.0f, 0.0f});
     TerrainLod& lod = map->document.heightfield().lod();
-    lod.SetLodDistance(setting);
-    lod.UpdateVisibleArea(LodViewOf(camera));
-
-    FileTransaction files;
-    const std::string staged = files.stage(target);
-    FILE* file = std::fopen(staged.c_str(), "wb");
-    if (!file) fail("Could not open " + target + " for writing.");
-    std::fputs("# terrain level of detail\ng terrain\n", file);
-    for (const Vec3& v : lod.vertices())
-        std::fprintf(file, "v %.4f %.4f %.4f\n", double(v.x), double(v.y), double(v.z));
-    long triangles = 0;
-    ForEachLodTriangle(lod, [&](int a, int b, int c) {
-        std::fprintf(file, "f %d %d %d\n", a + 1, b + 1, c + 1);
-        ++triangles;
+    run.phase("lod", [&] {
+        lod.SetLodDistance(setting);
+        lod.UpdateVisibleArea(LodViewOf(camera));
     });
-    bool ok = std::fflush(file) == 0 && !std::ferror(file);
-    ok = std::fclose(file) == 0 && ok;
-    if (!ok) files.fail(target);
-    if (!ok || !files.commit()) fail("Could not write " + target + " (disk full?).");
+
+    long triangles = 0;
+    run.phase("write", [&] {
+        FileTransaction files;
+        const std::string staged = files.stage(target);
+        FILE* file = std::fopen(staged.c_str(), "wb");
+        if (!file) fail("Could not open " + target + " for writing.");
+        std::fputs("# terrain level of detail\ng terrain\n", file);
+        for (const Vec3& v : lod.vertices())
+            std::fprintf(file, "v %.4f %.4f %.4f\n", double(v.x), double(v.y), double(v.z));
+        ForEachLodTriangle(lod, [&](int a, int b, int c) {
+            std::fprintf(file, "f %d %d %d\n", a + 1, b + 1, c + 1);
+            ++triangles;
+        });
+        bool ok = std::fflush(file) == 0 && !std::ferror(file);
+        ok = std::fclose(file) == 0 && ok;
+        if (!ok) files.fail(target);
+        if (!ok || !files.commit()) fail("Could not write " + target + " (disk full?).");
+    });
     std::printf("strips %d fan-spans %d fans %d vertices %d triangles %ld\n", lod.stripCount(), lod.fanCount(),
                 static_cast<int>(lod.drawRanges().size()) - lod.stripCount(), lod.lodVertexCount(), triangles);
     return 0;
@@ -559,18 +594,21 @@ std::vector<OptionSpec> withTexture(std::vector<OptionSpec> options)
     return options;
 }
 
-// Every command may be told to print nothing when it succeeds.
-std::vector<BatchCommand> withQuiet(std::vector<BatchCommand> commands)
+// Every command may be told to print nothing when it succeeds, and to say
+// how long each of its phases took.
+std::vector<BatchCommand> withCommonOptions(std::vector<BatchCommand> commands)
 {
-    for (BatchCommand& command : commands)
+    for (BatchCommand& command : commands) {
         command.spec.options.push_back({"--quiet", "", 0});
+        command.spec.options.push_back({"--timings", "", 0});
+    }
     return commands;
 }
 
 // One entry per command, in the order the usage lists them.
 const std::vector<BatchCommand>& BatchCommands()
 {
-    static const std::vector<BatchCommand> commands = withQuiet({
+    static const std::vector<BatchCommand> commands = withCommonOptions({
         {{"new",
           "OUT.map",
           1,
@@ -641,6 +679,14 @@ void printCommandUsage(FILE* out, const CommandSpec& spec, const char* lead, con
 
 } // namespace
 
+std::vector<const CommandSpec*> BatchCommandSpecs()
+{
+    std::vector<const CommandSpec*> specs;
+    for (const BatchCommand& command : BatchCommands())
+        specs.push_back(&command.spec);
+    return specs;
+}
+
 void PrintBatchUsage(FILE* out)
 {
     std::fprintf(out, "usage: glebora --batch COMMAND ARGUMENTS [OPTIONS]\n");
@@ -683,6 +729,7 @@ int RunBatchCommand(int argc, char** argv)
             return 0;
         }
         run.quiet = args.has("--quiet");
+        run.timings = args.has("--timings");
         std::signal(SIGINT, onInterrupt);
         return command->run(run, args);
     } catch (const UsageError& error) {

@@ -7,6 +7,9 @@
 #pragma once
 
 #include <cstdio>
+#include <vector>
+
+struct CommandSpec;
 
 // argv[0] is the command name ("--help" prints every command's usage).
 // Returns the process exit code.
@@ -14,3 +17,7 @@ int RunBatchCommand(int argc, char** argv);
 
 // Every batch command's usage, one after the other.
 void PrintBatchUsage(FILE* out);
+
+// The command-line form of every batch command, in the order the usage
+// lists them.
+std::vector<const CommandSpec*> BatchCommandSpecs();

@@ -8,14 +8,19 @@
 #include "image/image.h"
 
 #include "image/image_io.h"
+#include "image/png_codec.h"
 #include "shared/message_box.h"
 #include "shared/progress_bar.h"
 
 #include <png.h>
 
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <new>
+#include <string>
 
 namespace {
 
@@ -36,6 +41,10 @@ struct PngReadState {
 
 struct PngWriteState {
     const unsigned char* pixels = nullptr;
+    // Instead of pixels: fills row y (width * bytesPerPixel bytes, 16-bit
+    // samples big-endian as the file stores them) into rowBuffer.
+    const std::function<void(int, unsigned char*)>* fillRow = nullptr;
+    unsigned char* rowBuffer = nullptr;
     int width = 0;
     int height = 0;
     int bytesPerPixel = 0;
@@ -215,12 +224,17 @@ bool EncodePng(PngWriteState* state)
     png_set_IHDR(png, info, png_uint_32(state->width), png_uint_32(state->height), state->bitDepth, state->pngColorType,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
-    if (state->bitDepth == 16) png_set_swap(png);
+    if (state->bitDepth == 16 && !state->fillRow) png_set_swap(png);
 
     size_t rowBytes = size_t(state->width) * size_t(state->bytesPerPixel);
     float step = state->progress != 0.0f ? state->progress / float(state->height) : 0.0f;
     for (int row = 0; row < state->height; ++row) {
-        png_write_row(png, state->pixels + size_t(row) * rowBytes);
+        if (state->fillRow) {
+            (*state->fillRow)(row, state->rowBuffer);
+            png_write_row(png, state->rowBuffer);
+        } else {
+            png_write_row(png, state->pixels + size_t(row) * rowBytes);
+        }
         if (step != 0.0f) ProgressBar_Add(step);
     }
     png_write_end(png, nullptr);
@@ -230,7 +244,150 @@ bool EncodePng(PngWriteState* state)
 
 const png_byte kSignature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
 
+enum class Decoded { Ok, NotPng, Damaged };
+
+// The PNG in memory as pixels; progress advances the bar over the rows
+// (0: no bar at all, as on worker threads).
+Decoded DecodeMemory(const unsigned char* bytes, size_t size, bool force8Bit, float progress, png_codec::Picture& out,
+                     std::string& problem)
+{
+    if (size < 8 || std::memcmp(bytes, kSignature, 8) != 0) return Decoded::NotPng;
+    PngReadState state;
+    state.progress = progress;
+    state.bytes = bytes;
+    state.size = size;
+    state.force8Bit = force8Bit;
+    state.compressedBytes = CompressedDataBytes(bytes, size);
+    if (!DecodePng(&state)) {
+        delete[] state.pixels;
+        problem = state.message;
+        return Decoded::Damaged;
+    }
+    out.pixels.reset(state.pixels);
+    out.width = state.width;
+    out.height = state.height;
+    out.bytesPerPixel = state.bytesPerPixel;
+    return Decoded::Ok;
+}
+
+// PNG colour type and bit depth of an Image layout; false when the pixel
+// size does not match the colour type (the buffer would be written short
+// or read past its end).
+bool PngLayout(int colorType, int bytesPerPixel, PngWriteState& state)
+{
+    int channels = 0;
+    int bitDepth = 8;
+    switch (colorType) {
+    case Image::kGrey:
+        state.pngColorType = PNG_COLOR_TYPE_GRAY, channels = 1, bitDepth = bytesPerPixel * 8;
+        break;
+    case Image::kRgb:
+        state.pngColorType = PNG_COLOR_TYPE_RGB, channels = 3, bitDepth = bytesPerPixel / 3 * 8;
+        break;
+    case Image::kRgba:
+        state.pngColorType = PNG_COLOR_TYPE_RGB_ALPHA, channels = 4, bitDepth = bytesPerPixel / 4 * 8;
+        break;
+    default:
+        return false;
+    }
+    state.bitDepth = bitDepth;
+    return (bitDepth == 8 || bitDepth == 16) && channels * bitDepth / 8 == bytesPerPixel;
+}
+
+// Writes the pixels the state names to path; errno tells why it failed
+// when the system knows.
+bool WriteFile(const char* path, PngWriteState& state)
+{
+    if ((!state.pixels && !state.fillRow) || image_io::PixelBytes(state.width, state.height, state.bytesPerPixel) == 0)
+        return false;
+    std::unique_ptr<unsigned char[]> row;
+    if (state.fillRow) {
+        row.reset(new (std::nothrow) unsigned char[size_t(state.width) * size_t(state.bytesPerPixel)]);
+        if (!row) return false;
+        state.rowBuffer = row.get();
+    }
+    state.file = std::fopen(path, "wb");
+    if (!state.file) return false;
+    // libpng hands over each 8 KB data chunk in three small writes, and the
+    // stdio buffer is one page: a 4097 map took 32,000 write calls. With a
+    // buffer of our own (stdio ignores the size without one) it takes a few
+    // hundred. The bytes are the same.
+    constexpr size_t kBufferBytes = size_t(1) << 20;
+    std::unique_ptr<char[]> buffer(new (std::nothrow) char[kBufferBytes]);
+    if (buffer) std::setvbuf(state.file, buffer.get(), _IOFBF, kBufferBytes);
+    bool ok = EncodePng(&state);
+    int error = ok ? 0 : errno;
+    if (std::fflush(state.file) != 0 || std::ferror(state.file)) {
+        if (ok) error = errno;
+        ok = false;
+    }
+    if (std::fclose(state.file) != 0) {
+        if (ok) error = errno;
+        ok = false;
+    }
+    // A half-written picture would later load as garbage or fail obscurely.
+    if (!ok) {
+        std::remove(path);
+        errno = error;
+    }
+    return ok;
+}
+
 } // namespace
+
+namespace png_codec {
+
+ReadOutcome ReadPng(const char* path, bool force8Bit)
+{
+    ReadOutcome outcome;
+    image_io::FileBytes file;
+    image_io::ReadStatus status = image_io::ReadWholeFile(path, file);
+    if (status != image_io::ReadStatus::Ok) {
+        if (status != image_io::ReadStatus::CannotOpen) outcome.problem = "cannot be read";
+        return outcome;
+    }
+    outcome.ok =
+        DecodeMemory(file.data.get(), file.size, force8Bit, 0.0f, outcome.picture, outcome.problem) == Decoded::Ok;
+    return outcome;
+}
+
+void ReportReadProblem(const char* path, const ReadOutcome& outcome)
+{
+    if (!outcome.ok && !outcome.problem.empty())
+        ShowErrorBox("Incorrect PNG: %s: %s", path ? path : "", outcome.problem.c_str());
+}
+
+bool WritePng(const char* path, const unsigned char* pixels, int width, int height, int bytesPerPixel)
+{
+    // The colour type an Image derives from its pixel size.
+    const int colorType = bytesPerPixel == 1 || bytesPerPixel == 2   ? Image::kGrey
+                          : bytesPerPixel == 4 || bytesPerPixel == 8 ? Image::kRgba
+                                                                     : Image::kRgb;
+    PngWriteState state;
+    if (!path || !PngLayout(colorType, bytesPerPixel, state)) return false;
+    state.pixels = pixels;
+    state.width = width;
+    state.height = height;
+    state.bytesPerPixel = bytesPerPixel;
+    return WriteFile(path, state);
+}
+
+bool WritePngRows(const char* path, int width, int height, int bytesPerPixel,
+                  const std::function<void(int row, unsigned char* bytes)>& fillRow)
+{
+    const int colorType = bytesPerPixel == 1 || bytesPerPixel == 2   ? Image::kGrey
+                          : bytesPerPixel == 4 || bytesPerPixel == 8 ? Image::kRgba
+                                                                     : Image::kRgb;
+    PngWriteState state;
+    if (!path || !fillRow || !PngLayout(colorType, bytesPerPixel, state)) return false;
+    state.fillRow = &fillRow;
+    state.width = width;
+    state.height = height;
+    state.bytesPerPixel = bytesPerPixel;
+    return WriteFile(path, state);
+}
+
+} // namespace png_codec
 
 bool Image::LoadPNG()
 {
@@ -247,21 +404,20 @@ bool Image::LoadPNG()
 
 bool Image::LoadPNG(const unsigned char* bytes, size_t size)
 {
-    PngReadState state;
-    state.progress = m_progressAmount;
+    const float progress = m_progressAmount;
     m_progressAmount = 0.0f;
-    if (size < 8 || std::memcmp(bytes, kSignature, 8) != 0) return false;
-
-    state.bytes = bytes;
-    state.size = size;
-    state.force8Bit = m_force8Bit;
-    state.compressedBytes = CompressedDataBytes(bytes, size);
-    if (!DecodePng(&state)) {
-        delete[] state.pixels;
-        ShowErrorBox("Incorrect PNG: %s: %s", m_fileName ? m_fileName : "", state.message);
+    png_codec::Picture picture;
+    std::string problem;
+    switch (DecodeMemory(bytes, size, m_force8Bit, progress, picture, problem)) {
+    case Decoded::NotPng:
         return false;
+    case Decoded::Damaged:
+        ShowErrorBox("Incorrect PNG: %s: %s", m_fileName ? m_fileName : "", problem.c_str());
+        return false;
+    case Decoded::Ok:
+        break;
     }
-    Adopt(state.pixels, state.width, state.height, state.bytesPerPixel, 0, 0);
+    Adopt(picture.pixels.release(), picture.width, picture.height, picture.bytesPerPixel, 0, 0);
     return true;
 }
 
@@ -283,40 +439,12 @@ bool Image::SavePNG()
     PngWriteState state;
     state.progress = m_progressAmount;
     m_progressAmount = 0.0f;
-
-    // The colour type names the layout; a buffer whose pixel size does not
-    // match it would be written short or read past its end.
-    int channels = 0;
-    switch (m_colorType) {
-    case kGrey:
-        state.pngColorType = PNG_COLOR_TYPE_GRAY, channels = 1;
-        break;
-    case kRgb:
-        state.pngColorType = PNG_COLOR_TYPE_RGB, channels = 3;
-        break;
-    case kRgba:
-        state.pngColorType = PNG_COLOR_TYPE_RGB_ALPHA, channels = 4;
-        break;
-    default:
-        return false;
-    }
-    state.bitDepth = GetBitDepthPerChannel();
-    if ((state.bitDepth != 8 && state.bitDepth != 16) || channels * state.bitDepth / 8 != m_bytesPerPixel) return false;
-    if (!m_data || m_compressedFormat != 0 || image_io::PixelBytes(m_width, m_height, m_bytesPerPixel) == 0) {
-        return false;
-    }
+    if (!PngLayout(m_colorType, m_bytesPerPixel, state) || m_compressedFormat != 0) return false;
     state.pixels = m_data;
     state.width = m_width;
     state.height = m_height;
     state.bytesPerPixel = m_bytesPerPixel;
-
-    state.file = std::fopen(m_fileName, "wb");
-    if (!state.file) return false;
-    bool ok = EncodePng(&state);
-    if (std::fflush(state.file) != 0 || std::ferror(state.file)) ok = false;
-    if (std::fclose(state.file) != 0) ok = false;
-    // A half-written picture would later load as garbage or fail obscurely.
-    if (!ok) std::remove(m_fileName);
+    const bool ok = WriteFile(m_fileName, state);
     m_progressAmount = 0.0f;
     return ok;
 }

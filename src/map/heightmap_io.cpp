@@ -8,6 +8,7 @@
 #include <string>
 
 #include "image/image.h"
+#include "image/png_codec.h"
 #include "map/map_paths.h"
 #include "props/file_transaction.h"
 #include "shared/progress_bar.h"
@@ -32,19 +33,35 @@ bool writePicture(const Heightfield& heightfield, const char* path, int bytesPer
     int n = heightfield.size();
     if (n <= 0) return false;
     const float* heights = heightfield.heights();
+    const float step = heightfield.heightScale / (bytesPerSample == 2 ? 65536.0f : 256.0f);
+    const unsigned maxValue = bytesPerSample == 2 ? 65535 : 255;
+    if (HasExtension(path, ".png")) {
+        // A map save writes its heightmap on a worker thread: rows are
+        // quantised as the encoder takes them (big-endian, as the file
+        // stores them), and nothing touches shared state.
+        return png_codec::WritePngRows(path, n, n, bytesPerSample, [&](int row, unsigned char* bytes) {
+            const float* line = heights + static_cast<size_t>(row) * static_cast<size_t>(n);
+            for (int x = 0; x < n; ++x) {
+                const unsigned value = quantise(line[x], step, maxValue);
+                if (bytesPerSample == 2) {
+                    bytes[2 * x] = static_cast<unsigned char>(value >> 8);
+                    bytes[2 * x + 1] = static_cast<unsigned char>(value & 0xFF);
+                } else {
+                    bytes[x] = static_cast<unsigned char>(value);
+                }
+            }
+        });
+    }
     size_t count = static_cast<size_t>(n) * static_cast<size_t>(n);
     auto* pixels = new unsigned char[count * static_cast<size_t>(bytesPerSample)];
-    if (bytesPerSample == 2) {
-        float step = heightfield.heightScale / 65536.0f;
-        for (size_t i = 0; i < count; ++i) {
-            unsigned value = quantise(heights[i], step, 65535);
+    for (size_t i = 0; i < count; ++i) {
+        unsigned value = quantise(heights[i], step, maxValue);
+        if (bytesPerSample == 2) {
             pixels[2 * i] = static_cast<unsigned char>(value & 0xFF);
             pixels[2 * i + 1] = static_cast<unsigned char>(value >> 8);
+        } else {
+            pixels[i] = static_cast<unsigned char>(value);
         }
-    } else {
-        float step = heightfield.heightScale / 256.0f;
-        for (size_t i = 0; i < count; ++i)
-            pixels[i] = static_cast<unsigned char>(quantise(heights[i], step, 255));
     }
     Image picture(pixels, n, n, bytesPerSample, path);
     return picture.Save();

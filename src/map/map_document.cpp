@@ -10,10 +10,12 @@
 #include "camera/camera.h"
 #include "camera/lod_view.h"
 #include "image/image.h"
+#include "image/png_read_ahead.h"
 #include "map/heightmap_io.h"
 #include "map/map_paths.h"
 #include "props/file_lock.h"
 #include "props/file_transaction.h"
+#include "props/file_writes.h"
 #include "props/material.h"
 #include "shared/input_state.h"
 #include "shared/message_box.h"
@@ -239,14 +241,20 @@ bool MapDocument::Load(const char* path, String* error)
     changeToMapFolder();
     String base = m_folder;
     base.append(m_mapName.c_str());
+    // Every picture is decoded on the other cores while this thread builds
+    // the terrain from those already done; the heightmap comes first.
+    std::vector<PngReadAhead::Request> reads{{std::string(base.c_str()) + ".png", false}};
+    for (std::string& file : TextureLayers::LayerFiles(base.c_str(), m_heightfield->divisions))
+        reads.push_back({std::move(file), true});
+    PngReadAhead pictures(std::move(reads), m_fileThreads);
     String heightmapError;
     ProgressScope progress;
-    if (!m_heightfield->LoadHeightmap(base.c_str(), &heightmapError)) {
+    if (!m_heightfield->LoadHeightmap(base.c_str(), &heightmapError, &pictures)) {
         setError(error, String().format("The map %s could not be loaded. %s", mapPath.c_str(), heightmapError.c_str()));
         return false;
     }
     m_layers->setGrid(m_heightfield->size(), m_heightfield->divisions);
-    m_layers->loadForMap(base.c_str());
+    m_layers->loadForMap(base.c_str(), &pictures);
     ProgressBar_Set(100.0f);
     m_cells = m_heightfield->size() - 1;
     // Shadows are searched along the light up to this distance: beyond the
@@ -386,12 +394,16 @@ bool MapDocument::Save(const char* path, String* error)
     if (!recoverInterruptedSave(newFolder, newMapName, mapPath, &recoveryError)) return notSaved(recoveryError);
 
     FileTransaction files(journalPath(mapPath));
-    layers().saveForMap(base.c_str(), &files);
-    String heightmapPath = base;
-    heightmapPath.append(".png");
-    errno = 0;
-    if (!WriteHeightmapPicture16(*m_heightfield, files.stage(heightmapPath.c_str()).c_str()))
-        files.fail(heightmapPath.c_str(), errno);
+    // The layer tiles and the heightmap are compressed on every core, one
+    // file per task; the map file itself is a few lines.
+    std::vector<FileWrite> writes;
+    layers().planSaveForMap(base.c_str(), &files, writes);
+    const Heightfield& field = *m_heightfield;
+    const uint64_t samples = static_cast<uint64_t>(field.size()) * static_cast<uint64_t>(field.size());
+    writes.push_back({std::string(base.c_str()) + ".png",
+                      [&field](const std::string& path) { return WriteHeightmapPicture16(field, path.c_str()); },
+                      2 * samples});
+    WriteFiles(writes, &files, m_fileThreads, [](double done) { ProgressBar_Set(85.0f * static_cast<float>(done)); });
 
     std::string stagedMap = files.stage(mapPath.c_str());
     {

@@ -117,6 +117,11 @@ public:
 
     void setObjectReader(MapObjectReader* reader) { m_objectReader = reader; }
 
+    // How many threads Load and Save decode and compress the pictures on
+    // (the caller's included): 0, the default, is one per core; 1 does all
+    // the work on the calling thread. The files are the same either way.
+    void setFileThreads(int threads) { m_fileThreads = threads; }
+
 private:
     void registerKeys();
     // Replaces values read from a file that would break the grid or divide
@@ -139,4 +144,5 @@ private:
     PropertyTable m_settings{41};
     int m_cells = 0;
     MapObjectReader* m_objectReader = nullptr;
+    int m_fileThreads = 0;
 };

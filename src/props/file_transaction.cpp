@@ -1,7 +1,9 @@
 #include "props/file_transaction.h"
 
+#include "shared/background_tasks.h"
 #include "shared/file_extension.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -171,8 +173,22 @@ bool FileTransaction::prepare()
             return false;
         }
         copyPermissions(staged.target, staged.temporary);
-        if (int error = syncFile(staged.temporary)) {
-            fail(staged.target, error);
+    }
+    // Each flush waits for the file system's journal; flushes asked for at
+    // the same time share one wait, so a map of fifty files is flushed all
+    // at once rather than one after another.
+    std::vector<int> errors(m_staged.size(), 0);
+    std::vector<BackgroundTasks::Task> flushes;
+    for (size_t i = 0; i < m_staged.size(); ++i)
+        flushes.emplace_back([this, &errors, i] { errors[i] = syncFile(m_staged[i].temporary); });
+    {
+        BackgroundTasks flushing(std::move(flushes), static_cast<int>(std::min<size_t>(m_staged.size(), 16)));
+        for (size_t i = 0; i < m_staged.size(); ++i)
+            if (!flushing.wait(i)) errors[i] = ENOMEM;
+    }
+    for (size_t i = 0; i < m_staged.size(); ++i) {
+        if (errors[i]) {
+            fail(m_staged[i].target, errors[i]);
             return false;
         }
     }

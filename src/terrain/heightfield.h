@@ -36,6 +36,7 @@
 #include <span>
 
 class Image;
+class PngReadAhead;
 class TerrainLod;
 struct NewMapParameters;
 
@@ -60,8 +61,9 @@ public:
     // Loads mapName + ".png" from the working directory as the terrain,
     // keeping divisions and the height scale already set from the map file.
     // The picture must be square with a side 2^k + 1 from 65 to 4097; any
-    // failure leaves the heightfield empty and says why in error.
-    bool LoadHeightmap(const char* mapName, String* error = nullptr);
+    // failure leaves the heightfield empty and says why in error. The
+    // picture is taken from pictures when it was decoded there ahead.
+    bool LoadHeightmap(const char* mapName, String* error = nullptr, PngReadAhead* pictures = nullptr);
 
     // Replaces the heights from a picture of any size (nearest pixel,
     // corner to corner); the grid size stays. Nothing changes on failure.

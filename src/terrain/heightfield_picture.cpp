@@ -3,6 +3,7 @@
 #include "terrain/heightfield.h"
 
 #include "image/image.h"
+#include "image/png_read_ahead.h"
 #include "shared/progress_bar.h"
 
 #include <cmath>
@@ -61,7 +62,7 @@ void Heightfield::fillFromPicture(const Image& picture)
     }
 }
 
-bool Heightfield::LoadHeightmap(const char* mapName, String* error)
+bool Heightfield::LoadHeightmap(const char* mapName, String* error, PngReadAhead* pictures)
 {
     if (!mapName) {
         if (error) *error = "No map name was given for the heightmap.";
@@ -71,11 +72,16 @@ bool Heightfield::LoadHeightmap(const char* mapName, String* error)
     path += ".png";
 
     freeArrays();
-    // A default image cuts 16-bit samples to 8 bits; a reopened map would
-    // then be terraced into 256 levels.
+    // Read at full depth: cut to 8 bits, a reopened map would be terraced
+    // into 256 levels.
+    png_codec::ReadOutcome read = PngReadAhead::Read(pictures, path.c_str(), false);
+    png_codec::ReportReadProblem(path.c_str(), read);
     Image picture;
-    picture.Force8BitDepth(false);
-    bool ok = picture.Load(path.c_str());
+    bool ok = read.ok;
+    if (ok) {
+        png_codec::Picture& decoded = read.picture;
+        picture.Set(decoded.pixels.release(), decoded.width, decoded.height, decoded.bytesPerPixel);
+    }
     if (!ok) {
         if (error) error->format("The heightmap picture \"%s\" cannot be read.", path.c_str());
     } else if (picture.m_width != picture.m_height) {

@@ -385,9 +385,14 @@ void TextureLayer::readBack(uint8_t* destination) const
 
 std::string TextureLayer::tileFileName(const char* base, int index) const
 {
+    return TileFileName(base, index, m_tileCount);
+}
+
+std::string TextureLayer::TileFileName(const char* base, int index, int tileCount)
+{
     char name[32];
     std::string text(base ? base : "");
-    if (m_tileCount > 1) {
+    if (tileCount > 1) {
         std::snprintf(name, sizeof name, "%i.png", index);
         text += name;
     } else {

@@ -32,6 +32,8 @@
 #include <vector>
 
 class FileTransaction;
+class PngReadAhead;
+struct FileWrite;
 struct GridRect;
 
 // The pixel sizes a layer accepts.
@@ -72,12 +74,19 @@ public:
     // unreadable, not size/D pixels square or of a pixel size this layer
     // cannot take; the layer is then empty and the caller creates it. A
     // missing file is silent (the feature falls back), the others say why.
-    // Pixels are always kept in memory after the upload.
-    virtual bool load(const char* fileName, int size);
+    // Pixels are always kept in memory after the upload. Pictures that
+    // pictures (when given) has decoded ahead are taken from it.
+    virtual bool load(const char* fileName, int size, PngReadAhead* pictures = nullptr);
     // Writes every tile under the file name given to load (or setFileName).
     // With a transaction, every file goes to its staged temporary name and
     // failures are recorded there; true when every tile was written.
     virtual bool save(FileTransaction* transaction = nullptr);
+    // What save does, as writes for WriteFiles: the tile pictures are
+    // appended to writes (they read the tiles, which must not change until
+    // written); files a blank stand-in keeps are staged as copies at once.
+    // False, with the failure recorded in the transaction, when a copy
+    // could not be staged; nothing is appended then.
+    bool planSave(FileTransaction* transaction, std::vector<FileWrite>& writes);
     // Tiles of (size / D) pixels and C bytes each, every byte 255.
     virtual void create(int size, int bytesPerPixel);
     // Uploads the current tile; nothing without pixels.
@@ -155,6 +164,8 @@ public:
     // File name of tile index for base name: "%s.png" with one tile,
     // "%s%i.png" otherwise.
     std::string tileFileName(const char* base, int index) const;
+    // The same for a layer of tileCount tiles.
+    static std::string TileFileName(const char* base, int index, int tileCount);
 
     // Whether the last load() failed on a file that exists but could not be
     // used (a missing file is no such failure).
@@ -178,12 +189,13 @@ protected:
     void allocateTiles(uint8_t fillByte);
     void generateTextures();
     void deleteTextures();
-    // Writes one tile as a PNG picture.
+    // Writes one tile as a PNG picture; safe on any thread while the tile
+    // does not change.
     bool writeTile(int index, const std::string& path) const;
     // Reads one tile file into tile index, converting its pixel size where
     // this layer's format allows. False with the reason in problem, which
     // stays empty for a file that does not exist.
-    bool readTile(int index, const std::string& path, std::string& problem, bool& converted);
+    bool readTile(int index, const std::string& path, PngReadAhead* pictures, std::string& problem, bool& converted);
 
     std::vector<std::unique_ptr<uint8_t[]>> m_tiles;
     uint8_t* m_currentPixels = nullptr;

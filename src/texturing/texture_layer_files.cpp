@@ -1,6 +1,8 @@
 // Reading and writing a texture layer's tile pictures.
-#include "image/image.h"
+#include "image/png_codec.h"
+#include "image/png_read_ahead.h"
 #include "props/file_transaction.h"
+#include "props/file_writes.h"
 #include "shared/message_box.h"
 #include "shared/regular_file.h"
 #include "texturing/texture_layer.h"
@@ -107,20 +109,23 @@ void convertPixels(const uint8_t* from, int fromBytes, uint8_t* to, int toBytes,
 
 } // namespace
 
-bool TextureLayer::readTile(int index, const std::string& path, std::string& problem, bool& converted)
+bool TextureLayer::readTile(int index, const std::string& path, PngReadAhead* pictures, std::string& problem,
+                            bool& converted)
 {
     if (!fileExists(path)) return false;
-    Image picture;
-    if (!picture.Load(path.c_str()) || !picture.m_data) {
+    png_codec::ReadOutcome read = PngReadAhead::Read(pictures, path, true);
+    png_codec::ReportReadProblem(path.c_str(), read);
+    png_codec::Picture& picture = read.picture;
+    if (!read.ok) {
         problem = path + " cannot be read (it is damaged or not a picture)";
         return false;
     }
-    if (picture.m_width != m_tileSize || picture.m_height != m_tileSize || picture.m_compressedFormat != 0) {
-        problem = path + " is " + std::to_string(picture.m_width) + " x " + std::to_string(picture.m_height) +
+    if (picture.width != m_tileSize || picture.height != m_tileSize) {
+        problem = path + " is " + std::to_string(picture.width) + " x " + std::to_string(picture.height) +
                   " pixels, the map's tiles are " + std::to_string(m_tileSize) + " x " + std::to_string(m_tileSize);
         return false;
     }
-    const int bytes = picture.m_bytesPerPixel;
+    const int bytes = picture.bytesPerPixel;
     const int keep = acceptedBytes(m_format, bytes, index == 0 ? 0 : m_bytesPerPixel);
     if (keep == 0 || (bytes != 1 && bytes != 2 && bytes != 3 && bytes != 4 && bytes != 6 && bytes != 8)) {
         problem = path + " has " + std::to_string(bytes) + " bytes per pixel, a " + formatName(m_format) + " needs " +
@@ -128,18 +133,19 @@ bool TextureLayer::readTile(int index, const std::string& path, std::string& pro
         return false;
     }
     m_bytesPerPixel = keep;
-    std::unique_ptr<uint8_t[]> pixels(new uint8_t[tileBytes()]);
     if (bytes == keep) {
-        std::memcpy(pixels.get(), picture.m_data, tileBytes());
-    } else {
-        convertPixels(picture.m_data, bytes, pixels.get(), keep, static_cast<size_t>(m_tileSize) * m_tileSize);
-        converted = true;
+        // The decoded picture is the tile, byte for byte: keep its buffer.
+        m_tiles[static_cast<size_t>(index)] = std::move(picture.pixels);
+        return true;
     }
+    std::unique_ptr<uint8_t[]> pixels(new uint8_t[tileBytes()]);
+    convertPixels(picture.pixels.get(), bytes, pixels.get(), keep, static_cast<size_t>(m_tileSize) * m_tileSize);
+    converted = true;
     m_tiles[static_cast<size_t>(index)] = std::move(pixels);
     return true;
 }
 
-bool TextureLayer::load(const char* fileName, int size)
+bool TextureLayer::load(const char* fileName, int size, PngReadAhead* pictures)
 {
     release();
     m_lastLoadUnreadable = false;
@@ -152,7 +158,7 @@ bool TextureLayer::load(const char* fileName, int size)
     std::string problem;
     bool converted = false;
     for (int index = 0; index < m_tileCount; ++index) {
-        if (!readTile(index, tileFileName(m_fileName.c_str(), index), problem, converted)) {
+        if (!readTile(index, tileFileName(m_fileName.c_str(), index), pictures, problem, converted)) {
             if (!problem.empty()) {
                 m_lastLoadUnreadable = true;
                 const std::string text = std::string("The ") + formatName(m_format) + " was not loaded: " + problem +
@@ -179,19 +185,17 @@ bool TextureLayer::load(const char* fileName, int size)
 
 bool TextureLayer::writeTile(int index, const std::string& path) const
 {
-    // The picture writer picks its format by extension and would rename a
-    // staged temporary name, so it always writes a ".png" name.
+    // Pictures are written as PNG whatever the name, and a staged name
+    // always ends in ".png"; any other name is written beside it and renamed.
     const bool pngName = path.size() >= 4 && path.compare(path.size() - 4, 4, ".png") == 0;
     const std::string written = pngName ? path : path + ".png";
-    Image picture;
-    picture.Set(const_cast<uint8_t*>(tile(index)), m_tileSize, m_tileSize, m_bytesPerPixel, written.c_str());
-    bool ok = picture.Save();
-    picture.m_data = nullptr; // lent, not owned
+    bool ok = png_codec::WritePng(written.c_str(), tile(index), m_tileSize, m_tileSize, m_bytesPerPixel);
     if (ok && !pngName && std::rename(written.c_str(), path.c_str()) != 0) {
+        const int error = errno;
         std::remove(written.c_str());
+        errno = error;
         ok = false;
     }
-    if (!ok && !pngName) std::remove(written.c_str());
     return ok;
 }
 
@@ -259,6 +263,13 @@ void TextureLayer::finishSave()
 
 bool TextureLayer::save(FileTransaction* transaction)
 {
+    std::vector<FileWrite> writes;
+    if (!planSave(transaction, writes)) return false;
+    return WriteFiles(writes, transaction);
+}
+
+bool TextureLayer::planSave(FileTransaction* transaction, std::vector<FileWrite>& writes)
+{
     m_saveNotes.clear();
     m_replacingKeptFiles = false;
     if (!m_keptFiles.empty() && transaction) {
@@ -282,13 +293,8 @@ bool TextureLayer::save(FileTransaction* transaction)
         m_replacingKeptFiles = true;
     }
     for (int index = 0; index < static_cast<int>(m_tiles.size()); ++index) {
-        const std::string target = tileFileName(m_fileName.c_str(), index);
-        const std::string path = transaction ? transaction->stage(target) : target;
-        errno = 0;
-        if (!writeTile(index, path)) {
-            if (transaction) transaction->fail(target, errno);
-            return false;
-        }
+        writes.push_back({tileFileName(m_fileName.c_str(), index),
+                          [this, index](const std::string& path) { return writeTile(index, path); }, tileBytes()});
     }
     return true;
 }

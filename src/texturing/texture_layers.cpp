@@ -1,5 +1,6 @@
 #include "texturing/texture_layers.h"
 
+#include "props/file_writes.h"
 #include "props/property_table.h"
 #include "shared/message_box.h"
 #include "shared/progress_bar.h"
@@ -198,7 +199,18 @@ void TextureLayers::loadDefaultDetailTextures()
     }
 }
 
-void TextureLayers::loadForMap(const char* base)
+std::vector<std::string> TextureLayers::LayerFiles(const char* base, int divisions)
+{
+    const std::string path(base ? base : "");
+    const int tiles = 1 << (2 * divisions);
+    std::vector<std::string> files;
+    for (const char* suffix : {"_c", "_d", "_dd", "_l"})
+        for (int index = 0; index < tiles; ++index)
+            files.push_back(TextureLayer::TileFileName((path + suffix).c_str(), index, tiles));
+    return files;
+}
+
+void TextureLayers::loadForMap(const char* base, PngReadAhead* pictures)
 {
     const std::string path(base ? base : "");
     m_basePath = path.c_str();
@@ -230,7 +242,7 @@ void TextureLayers::loadForMap(const char* base)
     // A layer whose file exists but cannot be used gets a blank stand-in;
     // its file is kept (see TextureLayer::keepUnreadableFiles).
     const bool colourKeyMissing = colorMapSize == 0 && reportMissingSizeKey(path + "_c", "colorMapSize");
-    if (colorMapSize == 0 || !colourMap.load((path + "_c").c_str(), colorMapSize)) {
+    if (colorMapSize == 0 || !colourMap.load((path + "_c").c_str(), colorMapSize, pictures)) {
         const bool unreadable = colourKeyMissing || colourMap.lastLoadFoundUnreadable();
         if (colorMapSize == 0) colorMapSize = kDefaultLayerSize;
         colourMap.create(colorMapSize, 3);
@@ -238,20 +250,20 @@ void TextureLayers::loadForMap(const char* base)
     }
     ProgressBar_Set(25.0f);
 
-    if (!detailMask1.load((path + "_d").c_str(), detailMapSize)) {
+    if (!detailMask1.load((path + "_d").c_str(), detailMapSize, pictures)) {
         const bool unreadable = detailMask1.lastLoadFoundUnreadable();
         detailMask1.create(detailMapSize, 4);
         detailMask1.fill(255);
         if (unreadable) detailMask1.keepUnreadableFiles((path + "_d").c_str());
     }
-    eightDetails = detailMask2.load((path + "_dd").c_str(), detailMapSize);
+    eightDetails = detailMask2.load((path + "_dd").c_str(), detailMapSize, pictures);
     // Without its tiles the map is four-detail, but the second mask's file
     // is the user's painting all the same.
     if (!eightDetails && detailMask2.lastLoadFoundUnreadable()) detailMask2.keepUnreadableFiles((path + "_dd").c_str());
     ProgressBar_Set(50.0f);
 
     const bool lightKeyMissing = lightMapSize == 0 && reportMissingSizeKey(path + "_l", "lightMapSize");
-    if (lightMapSize == 0 || !lightmap.load((path + "_l").c_str(), lightMapSize)) {
+    if (lightMapSize == 0 || !lightmap.load((path + "_l").c_str(), lightMapSize, pictures)) {
         const bool unreadable = lightKeyMissing || lightmap.lastLoadFoundUnreadable();
         if (lightMapSize == 0) lightMapSize = kDefaultLayerSize;
         lightmap.ResetFlat(lightMapSize, 1);
@@ -279,6 +291,15 @@ void TextureLayers::loadForMap(const char* base)
 
 bool TextureLayers::saveForMap(const char* base, FileTransaction* transaction)
 {
+    std::vector<FileWrite> writes;
+    bool written = planSaveForMap(base, transaction, writes);
+    // The bar moves through the layers' share of a map save.
+    written &= WriteFiles(writes, transaction, 0, [](double done) { ProgressBar_Set(75.0f * float(done)); });
+    return written;
+}
+
+bool TextureLayers::planSaveForMap(const char* base, FileTransaction* transaction, std::vector<FileWrite>& writes)
+{
     shadowDist = lightmap.shadowDist;
     shadowFalloff = lightmap.shadowFalloff;
     enableShadows = lightmap.enableShadows;
@@ -286,21 +307,18 @@ bool TextureLayers::saveForMap(const char* base, FileTransaction* transaction)
 
     const std::string path(base ? base : "");
     m_basePath = path.c_str();
-    bool written = true;
+    bool planned = true;
     lightmap.setFileName((path + "_l").c_str());
-    written &= lightmap.save(transaction);
-    ProgressBar_Set(25.0f);
+    planned &= lightmap.planSave(transaction, writes);
     colourMap.setFileName((path + "_c").c_str());
-    written &= colourMap.save(transaction);
-    ProgressBar_Set(50.0f);
+    planned &= colourMap.planSave(transaction, writes);
     detailMask1.setFileName((path + "_d").c_str());
-    written &= detailMask1.save(transaction);
+    planned &= detailMask1.planSave(transaction, writes);
     if (eightDetails && detailMask2.hasTiles()) {
         detailMask2.setFileName((path + "_dd").c_str());
-        written &= detailMask2.save(transaction);
+        planned &= detailMask2.planSave(transaction, writes);
     }
-    ProgressBar_Set(75.0f);
-    return written;
+    return planned;
 }
 
 std::string TextureLayers::finishSave()

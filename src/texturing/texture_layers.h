@@ -27,9 +27,12 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class FileTransaction;
 class GlTexture;
+class PngReadAhead;
+struct FileWrite;
 class PropertyTable;
 struct NewMapParameters;
 
@@ -75,11 +78,20 @@ public:
     // blank (white colour, detail 1 everywhere, flat light), except detail
     // mask 2, whose absence means four-detail mode. Sizes and detail scales
     // that would break the grid are replaced by defaults with a message.
-    void loadForMap(const char* base);
+    // Pictures that pictures (when given) decoded ahead are taken from it.
+    void loadForMap(const char* base, PngReadAhead* pictures = nullptr);
+    // The picture files loadForMap reads for a map cut by divisions, in the
+    // order it reads them (some may not exist).
+    static std::vector<std::string> LayerFiles(const char* base, int divisions);
     // Writes the layer files of a map; true when every file was written.
     // With a transaction, files go to their staged names (see
     // FileTransaction) and the first failure is recorded there.
     bool saveForMap(const char* base, FileTransaction* transaction = nullptr);
+    // What saveForMap does, as writes for WriteFiles (see
+    // TextureLayer::planSave); the layers must not change until they are
+    // written. False with the failure recorded when a kept file could not
+    // be staged.
+    bool planSaveForMap(const char* base, FileTransaction* transaction, std::vector<FileWrite>& writes);
     // After a save was committed: layers written over files they kept
     // stop keeping them. Returns what the user should hear about the save
     // (files kept as NAME.unreadable.png), or nothing.

@@ -10,11 +10,15 @@
 #include "terrain/new_map_parameters.h"
 #include "texturing/texture_layers.h"
 
+#include "../image/reference_png_writer.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <set>
 #include <sstream>
 
@@ -433,4 +437,99 @@ TEST_F(MapDocumentTest, FramePreparationBuildsTheViewUnlessTheInspectionToggleKe
     document.PrepareFrame(camera, input, 12);
     EXPECT_EQ(lod.flags & TerrainLod::kFlagFrozen, 0u);
     EXPECT_EQ(lod.lodCamera(), camera.position);
+}
+
+namespace {
+
+// Noise in every tile of a layer, as painting leaves it.
+void paintNoise(TextureLayer& layer, std::mt19937& random)
+{
+    for (int index = 0; index < layer.tileCount(); ++index) {
+        uint8_t* pixels = layer.tile(index);
+        for (size_t i = 0; i < layer.tileBytes(); ++i)
+            pixels[i] = static_cast<uint8_t>(i / 7 % 200 + random() % 40);
+    }
+}
+
+void expectSameTiles(const TextureLayer& loaded, const TextureLayer& original, const char* name)
+{
+    ASSERT_EQ(loaded.tileCount(), original.tileCount()) << name;
+    ASSERT_EQ(loaded.tileBytes(), original.tileBytes()) << name;
+    for (int index = 0; index < loaded.tileCount(); ++index)
+        EXPECT_EQ(std::memcmp(loaded.tile(index), original.tile(index), loaded.tileBytes()), 0) << name << index;
+}
+
+} // namespace
+
+// The pictures of a save are compressed on several threads and those of a
+// load decoded on several: the files must be those one thread writes, byte
+// for byte, and read back to the same map.
+TEST_F(MapDocumentTest, SavesOnEveryCoreWriteTheBytesOfOneThreadAndLoadBack)
+{
+    MapDocument document(lightAndFog, &water);
+    NewMapParameters params;
+    params.size = 257;
+    params.divisions = 1;
+    params.colorMapSize = params.detailMapSize = params.lightMapSize = 256;
+    params.detailCount = 8;
+    params.colorLightmap = true;
+    ASSERT_TRUE(document.NewMap(params));
+    std::mt19937 random(4097);
+    Heightfield& field = document.heightfield();
+    for (int z = 0; z < field.size(); ++z)
+        for (int x = 0; x < field.size(); ++x)
+            field.setHeight(x, z, static_cast<float>(random() % 6500) / 100.0f);
+    TextureLayers& layers = document.layers();
+    for (TextureLayer* layer :
+         {static_cast<TextureLayer*>(&layers.lightmap), &layers.colourMap, &layers.detailMask1, &layers.detailMask2})
+        paintNoise(*layer, random);
+
+    fs::create_directories(root / "maps" / "one");
+    fs::create_directories(root / "maps" / "all");
+    document.setFileThreads(1);
+    ASSERT_TRUE(document.Save((root / "maps" / "one" / "m.map").c_str()));
+    document.setFileThreads(4);
+    ASSERT_TRUE(document.Save((root / "maps" / "all" / "m.map").c_str()));
+
+    const std::set<std::string> names = filesIn(root / "maps" / "one");
+    EXPECT_EQ(filesIn(root / "maps" / "all"), names);
+    EXPECT_EQ(names.count("m_dd3.png"), 1u);
+    for (const std::string& name : names) {
+        if (name.find(".png") == std::string::npos) continue;
+        EXPECT_TRUE(readFile(root / "maps" / "one" / name) == readFile(root / "maps" / "all" / name)) << name;
+    }
+
+    // And they are the files earlier versions wrote: the heightmap quantised
+    // to little-endian samples, the tiles as they are in memory.
+    const std::string reference = (root / "reference.png").string();
+    std::vector<unsigned char> samples16(2 * static_cast<size_t>(field.size()) * field.size());
+    for (size_t i = 0; i < samples16.size() / 2; ++i) {
+        const float value = field.heights()[i] / (field.heightScale / 65536.0f);
+        const unsigned sample = value >= 65535.0f ? 65535u : value > 0.0f ? static_cast<unsigned>(value) : 0u;
+        samples16[2 * i] = static_cast<unsigned char>(sample & 0xFF);
+        samples16[2 * i + 1] = static_cast<unsigned char>(sample >> 8);
+    }
+    ASSERT_TRUE(reference_png::Write(reference, samples16.data(), field.size(), field.size(), 2));
+    EXPECT_TRUE(readFile(reference) == readFile(root / "maps" / "all" / "m.png"));
+    const TextureLayer& colour = layers.colourMap;
+    ASSERT_TRUE(reference_png::Write(reference, colour.tile(3), colour.tileSize(), colour.tileSize(), 3));
+    EXPECT_TRUE(readFile(reference) == readFile(root / "maps" / "all" / "m_c3.png"));
+
+    MapDocument serial(lightAndFog, &water);
+    serial.setFileThreads(1);
+    ASSERT_TRUE(serial.Load((root / "maps" / "one" / "m.map").c_str()));
+    MapDocument parallel(lightAndFog, &water);
+    parallel.setFileThreads(4);
+    String error;
+    ASSERT_TRUE(parallel.Load((root / "maps" / "all" / "m.map").c_str(), &error)) << error.c_str();
+    EXPECT_TRUE(error.empty()) << error.c_str();
+    ASSERT_EQ(parallel.heightfield().size(), field.size());
+    const size_t samples = static_cast<size_t>(field.size()) * field.size();
+    EXPECT_EQ(std::memcmp(parallel.heightfield().heights(), serial.heightfield().heights(), samples * sizeof(float)),
+              0);
+    EXPECT_EQ(parallel.layers().detailCount, 8);
+    expectSameTiles(parallel.layers().lightmap, layers.lightmap, "lightmap");
+    expectSameTiles(parallel.layers().colourMap, layers.colourMap, "colour map");
+    expectSameTiles(parallel.layers().detailMask1, layers.detailMask1, "detail mask 1");
+    expectSameTiles(parallel.layers().detailMask2, layers.detailMask2, "detail mask 2");
 }

@@ -1,0 +1,43 @@
+// FileWrite and WriteFiles: the files of one save, written on every core.
+//
+// A map save is a few dozen independent pictures, nearly all of its time
+// spent compressing them. Each file is one task (BackgroundTasks), the
+// largest first so the cores finish together. Staging and the failure
+// record stay on the calling thread: every target is staged in the
+// transaction before the first task starts, and failures are recorded in
+// list order once all have run, so the failure the user hears about is
+// the first in the list, as if the files had been written one by one.
+//
+// The write functions run on any thread (see BackgroundTasks for what
+// they must not touch) and read only data that stays unchanged until
+// WriteFiles returns.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+class FileTransaction;
+
+struct FileWrite {
+    // The file this write makes or replaces.
+    std::string target;
+    // Writes the file to path (the staged name, or target itself without a
+    // transaction). False when it could not, with errno set to why when
+    // the system knows.
+    std::function<bool(const std::string& path)> write;
+    // About how many bytes of data it writes before compression: larger
+    // writes start first, and the progress moves by this share.
+    uint64_t weight = 1;
+};
+
+// Writes every file; true when all were written. With a transaction the
+// files go to their staged names, the first failure in list order is
+// recorded there (FileTransaction::fail) and the disk starts storing each
+// finished file at once, so the flush before the commit waits less.
+// threads as BackgroundTasks (0: every core). progress, when given, is
+// called on the calling thread with the fraction 0..1 of the weight
+// written so far.
+bool WriteFiles(const std::vector<FileWrite>& files, FileTransaction* transaction, int threads = 0,
+                const std::function<void(double)>& progress = {});
