@@ -401,6 +401,36 @@ BrushSettings paintBrush(const ParsedCommand& args)
     return brush;
 }
 
+// The applications of one paint stroke: X Z with the amount, then, with
+// --path, each point of the file with its own amount (a stroke as the
+// editor's --stroke-log wrote it).
+struct PaintPath {
+    std::vector<Vec3> points;
+    std::vector<float> amounts;
+};
+
+PaintPath paintPath(const BatchRun& run, const Heightfield& field, const ParsedCommand& args, float amount)
+{
+    PaintPath stroke;
+    stroke.points.push_back(groundPoint(field, args));
+    stroke.amounts.push_back(amount);
+    if (const char* file = args.value("--path")) {
+        std::vector<Vec3> path;
+        std::vector<float> amounts;
+        readStrokePath(run.absolute(file), amount, path, amounts);
+        const int last = field.size() - 1;
+        for (size_t k = 0; k < path.size(); ++k) {
+            const Vec3& q = path[k];
+            if (q.x < 0.0f || q.z < 0.0f || q.x > static_cast<float>(last) || q.z > static_cast<float>(last))
+                fail("The point " + std::to_string(q.x) + " " + std::to_string(q.z) + " is outside the map (0 to " +
+                     std::to_string(last) + ").");
+            stroke.points.push_back({q.x, field.GetHeight(q.x, q.z), q.z});
+            stroke.amounts.push_back(amounts[k]);
+        }
+    }
+    return stroke;
+}
+
 int commandPaintDetail(const BatchRun& run, const ParsedCommand& args)
 {
     const int slot = ParseIntArgument(args.arguments[1].c_str(), "SLOT");
@@ -415,7 +445,7 @@ int commandPaintDetail(const BatchRun& run, const ParsedCommand& args)
     // The brush's scale is the slot's tiling: unless given, the map's own.
     if (!args.has("--scale")) brush.scale = layers.detailScales[slot - 1];
     Heightfield& field = map->document.heightfield();
-    const Vec3 p = groundPoint(field, args);
+    const PaintPath stroke = paintPath(run, field, args, amount);
     BrushController brushes;
     brushes.setTarget(&field, &layers, nullptr);
     SeedBrushRandomness();
@@ -424,7 +454,8 @@ int commandPaintDetail(const BatchRun& run, const ParsedCommand& args)
         for (int i = 0; i < times; ++i) {
             progress.step(i);
             brushes.beginDetail(slot - 1, brush);
-            brushes.applyPaint(p, amount);
+            for (size_t k = 0; k < stroke.points.size(); ++k)
+                brushes.applyPaint(stroke.points[k], stroke.amounts[k]);
             brushes.endPaint();
         }
     });
@@ -451,7 +482,7 @@ int commandPaintColour(const BatchRun& run, const ParsedCommand& args)
     }
     auto map = loadMap(run, args.arguments[0]);
     Heightfield& field = map->document.heightfield();
-    const Vec3 p = groundPoint(field, args);
+    const PaintPath stroke = paintPath(run, field, args, amount);
     BrushController brushes;
     brushes.setTarget(&field, &map->document.layers(), nullptr);
     SeedBrushRandomness();
@@ -460,7 +491,8 @@ int commandPaintColour(const BatchRun& run, const ParsedCommand& args)
         for (int i = 0; i < times; ++i) {
             progress.step(i);
             brushes.beginColour(argb, brush, picture.m_data ? &picture : nullptr);
-            brushes.applyPaint(p, amount);
+            for (size_t k = 0; k < stroke.points.size(); ++k)
+                brushes.applyPaint(stroke.points[k], stroke.amounts[k]);
             brushes.endPaint();
         }
     });
@@ -553,7 +585,7 @@ struct BatchCommand {
 
 const std::vector<OptionSpec> kPaintOptions = {
     {"--radius", "R"},       {"--softness", "S"},  {"--amount", "A"}, {"--noise", "N"}, {"--height", "H"},
-    {"--height-range", "R"}, {"--slopes", "0101"}, {"--scale", "S"},  {"--times", "N"},
+    {"--height-range", "R"}, {"--slopes", "0101"}, {"--scale", "S"},  {"--times", "N"}, {"--path", "FILE"},
 };
 
 std::vector<OptionSpec> withTexture(std::vector<OptionSpec> options)

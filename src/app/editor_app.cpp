@@ -43,6 +43,7 @@
 #include "ui/about_box.h"
 #include "ui/main_menu_bar.h"
 #include "ui/panels/tool_windows.h"
+#include "ui/toolkit/tool_window.h"
 
 #include <imgui.h>
 
@@ -50,6 +51,8 @@ namespace {
 
 constexpr const char* kKeyControlsPicture = "data//textures//keyControls.png";
 constexpr const char* kBrushCircle = "data/Textures/circle.tga";
+// The splash picture goes with the first update this long after start-up.
+constexpr double kSplashSeconds = 2.0;
 constexpr const char* kLightArrow = "Data/Models/arrow.msh";
 
 // The program's own data files are found in the program folder whatever
@@ -196,7 +199,7 @@ void EditorApp::update()
 {
     const CameraTerrain terrain = cameraTerrain();
     updateCamera(terrain);
-    if (splashShown() && Timer().secondsSinceStart() >= 2.0) hideSplash();
+    if (splashShown() && Timer().secondsSinceStart() >= kSplashSeconds) hideSplash();
 
     InputState& input = Input();
     // F1 is the accelerator of "Key Controls F1".
@@ -220,6 +223,44 @@ void EditorApp::update()
         for (int i = 0; i < 3; ++i)
             statsPickedPoint[i] = pickedPoint[i];
     }
+}
+
+bool EditorApp::sceneMoving()
+{
+    return camera().IsSettling();
+}
+
+bool EditorApp::toolRunning() const
+{
+    if (Input().anyButtonDown()) return true;
+    return m_toolController &&
+           (m_toolController->brushes.strokeActive() || m_toolController->pendingHistorySteps() > 0);
+}
+
+bool EditorApp::workQueued() const
+{
+    if (multisampleChangeRequested) return true;
+    if (m_toolWindows && m_toolWindows->hasDeferred()) return true;
+    // The map frame serves these; without a map they wait for one.
+    if (!m_document) return false;
+    if (m_cameraPresets.nextRequested || m_cameraPresets.previousRequested) return true;
+    for (bool requested : deferredActions) {
+        if (requested) return true;
+    }
+    return false;
+}
+
+double EditorApp::secondsToTimer() const
+{
+    // Between frames the frame clock stands still; deadlines need the time now.
+    const double now = Timer().secondsSinceStartNow();
+    double soonest = -1.0;
+    if (splashShown()) soonest = std::max(0.0, kSplashSeconds - now);
+    if (m_toolWindows) {
+        const double panels = m_toolWindows->secondsToTimedWork(now);
+        if (panels >= 0.0 && (soonest < 0.0 || panels < soonest)) soonest = panels;
+    }
+    return soonest;
 }
 
 void EditorApp::updateMapFrame(const CameraTerrain& terrain)
@@ -363,10 +404,28 @@ void EditorApp::drawOverlayText()
     std::snprintf(lines[0], sizeof lines[0], "FPS: %.0f", static_cast<double>(Timer().averageFrameRate()));
     std::snprintf(lines[1], sizeof lines[1], "Poly Count: %i", triangleCount);
     float width = std::max(ImGui::CalcTextSize(lines[0]).x, ImGui::CalcTextSize(lines[1]).x);
-    list->AddRectFilled(ImVec2(0.0f, top + 20.0f - ascent - 2.0f),
-                        ImVec2(width + 5.0f, top + 40.0f - ascent + ImGui::GetFontSize() + 2.0f), plate);
+    const float plateTop = top + 20.0f - ascent - 2.0f;
+    const float plateBottom = top + 40.0f - ascent + ImGui::GetFontSize() + 2.0f;
+    // A tool window over the corner (the toolbar, arranged there) would hide
+    // the text: it moves right of every window in its way.
+    float left = 0.0f;
+    for (bool moved = true; moved;) {
+        moved = false;
+        for (const ToolWindow* window : ToolWindow::All()) {
+            if (!window->visible()) continue;
+            const float x0 = static_cast<float>(window->x());
+            const float x1 = x0 + static_cast<float>(window->outerWidth());
+            const float y0 = static_cast<float>(window->y());
+            const float y1 = y0 + static_cast<float>(window->outerHeight());
+            if (x0 < left + width + 5.0f && x1 > left && y0 < plateBottom && y1 > plateTop) {
+                left = x1 + 2.0f;
+                moved = true;
+            }
+        }
+    }
+    list->AddRectFilled(ImVec2(left, plateTop), ImVec2(left + width + 5.0f, plateBottom), plate);
     for (int line = 0; line < 2; ++line) {
-        ImVec2 at(1.0f, top + 20.0f * static_cast<float>(line + 1) - ascent);
+        ImVec2 at(left + 1.0f, top + 20.0f * static_cast<float>(line + 1) - ascent);
         list->AddText(ImVec2(at.x + 1.0f, at.y + 1.0f), shadow, lines[line]);
         list->AddText(at, grey, lines[line]);
     }

@@ -134,6 +134,20 @@ public:
     // switch lives there.
     TerrainDrawer* terrainDrawer() { return m_terrainDrawer.get(); }
 
+    // ---- Whether the next frame would differ with no new event ----
+    // The camera moves, or its smoothing has not come to rest.
+    bool sceneMoving();
+    // A tool works every frame: a mouse button is held (strokes, camera
+    // drags, the border turn, the light drag) or a stroke is still open.
+    bool toolRunning() const;
+    // Requests wait for the next frame's update: the deferred actions and
+    // preset steps (served while a map is open), the tool windows'
+    // requests, an anti-aliasing change.
+    bool workQueued() const;
+    // Seconds until a timer of the application wants a frame (the splash's
+    // end, held-back panel work); negative when none.
+    double secondsToTimer() const;
+
     // The two render targets image filtering uses (created by init).
     RenderTarget* blurTarget(int index) { return index >= 0 && index < 2 ? m_blurTargets[index].get() : nullptr; }
 

@@ -22,6 +22,7 @@
 #include "platform/main_window.h"
 #include "platform/message_presenter.h"
 #include "platform/modal_loop.h"
+#include "platform/redraw_gate.h"
 #include "platform/system_info.h"
 #include "render/scene/scene_state.h"
 #include "render/scene/screen_capture.h"
@@ -236,9 +237,14 @@ public:
         if (!m_file) return;
         switch (note.kind) {
         case StrokeNote::Begin:
-            std::fprintf(m_file, "# %s --radius %.9g --strength %.9g --softness %.9g\n", note.tool,
-                         static_cast<double>(note.brush->radius), static_cast<double>(note.brush->strength),
-                         static_cast<double>(note.brush->softness));
+            if (std::strcmp(note.tool, "paint detail") == 0)
+                writePaintBegin(note, "paint-detail " + std::to_string(note.slot + 1));
+            else if (std::strcmp(note.tool, "paint color") == 0)
+                writePaintBegin(note, "paint-color " + hexColour(note.argb));
+            else
+                std::fprintf(m_file, "# %s --radius %.9g --strength %.9g --softness %.9g\n", note.tool,
+                             static_cast<double>(note.brush->radius), static_cast<double>(note.brush->strength),
+                             static_cast<double>(note.brush->softness));
             break;
         case StrokeNote::Apply:
             std::fprintf(m_file, "%.9g %.9g %.9g\n", static_cast<double>(note.p.x), static_cast<double>(note.p.z),
@@ -252,6 +258,32 @@ public:
     }
 
 private:
+    static std::string hexColour(uint32_t argb)
+    {
+        char text[9];
+        std::snprintf(text, sizeof text, "%08X", static_cast<unsigned>(argb));
+        return text;
+    }
+    // The paint commands' words after the map: the slot or colour, then
+    // the brush record as the panels left it. The amounts come with the
+    // applications, so the strength is not among them.
+    void writePaintBegin(const StrokeNote& note, const std::string& command)
+    {
+        const BrushSettings& brush = *note.brush;
+        std::fprintf(m_file, "# %s --radius %.9g --softness %.9g --noise %.9g --scale %.9g", command.c_str(),
+                     static_cast<double>(brush.radius), static_cast<double>(brush.softness),
+                     static_cast<double>(brush.noise), static_cast<double>(brush.scale));
+        if (brush.heightEnabled)
+            std::fprintf(m_file, " --height %.9g --height-range %.9g", static_cast<double>(brush.height),
+                         static_cast<double>(brush.heightRange));
+        if (brush.slopeButtons[0] || brush.slopeButtons[1] || brush.slopeButtons[2] || brush.slopeButtons[3])
+            std::fprintf(m_file, " --slopes %d%d%d%d", brush.slopeButtons[0] ? 1 : 0, brush.slopeButtons[1] ? 1 : 0,
+                         brush.slopeButtons[2] ? 1 : 0, brush.slopeButtons[3] ? 1 : 0);
+        // The picture is the caller's to give: a replay without it fails.
+        if (note.textured) std::fprintf(m_file, " --texture");
+        std::fprintf(m_file, "\n");
+    }
+
     FILE* m_file = nullptr;
 };
 
@@ -288,6 +320,10 @@ private:
 
     // Loop steps.
     bool frameDue();
+    // What may make the next frame differ from the last one.
+    RedrawFacts redrawFacts();
+    // Sleeps until an event arrives, at most milliseconds.
+    void waitForEvents(int milliseconds);
     void handleDrops();
     void runFrame();
     // Every quit path (close box, Escape, --frames running out) ends here.
@@ -308,6 +344,7 @@ private:
     std::vector<std::string> m_droppedFiles;
     FramePixels m_lastFrame;
     int m_framesRun = 0;
+    bool m_commandsRan = false;
     bool m_quitPosted = false;
 };
 
@@ -405,16 +442,45 @@ void EditorSession::runMessageLoop()
             continue;
         }
         if (!frameDue()) {
-            // Nothing to draw: sleep until something happens.
-            SDL_WaitEventTimeout(nullptr, 250);
+            // Nothing to draw into: sleep until something happens.
+            waitForEvents(250);
             continue;
         }
         if (!m_app) break;
+        const RedrawDecision decision = DecideRedraw(redrawFacts());
+        if (!decision.draw) {
+            waitForEvents(decision.waitMs);
+            continue;
+        }
         handleDrops();
         runFrame();
-        Commands().runQueued();
+        m_commandsRan = Commands().runQueued() > 0;
         if (m_options.frames > 0 && m_framesRun >= m_options.frames && !m_quitPosted) requestQuit();
     }
+}
+
+RedrawFacts EditorSession::redrawFacts()
+{
+    RedrawFacts facts;
+    facts.scripted = m_options.frames > 0;
+    facts.eventsArrived = m_window.eventsSinceFrame();
+    facts.sceneMoving = m_app->sceneMoving();
+    facts.toolRunning = m_app->toolRunning();
+    // Commands that ran after the last frame show their result in the next.
+    facts.workQueued = m_commandsRan || m_app->workQueued() || m_window.inputHeldBack() || !m_droppedFiles.empty();
+    facts.statusChanged = m_window.statusChanged();
+    facts.progressShown = m_window.progressShown();
+    facts.uiSettling = m_window.uiSettling();
+    facts.secondsToTimer = SoonerTimer(m_app->secondsToTimer(), m_window.secondsToUiTimer());
+    return facts;
+}
+
+void EditorSession::waitForEvents(int milliseconds)
+{
+    SDL_WaitEventTimeout(nullptr, milliseconds);
+    // The wait is no part of the next frame: the camera must not make up
+    // for it in one step.
+    Timer().ResumeAfterWait();
 }
 
 bool EditorSession::frameDue()

@@ -236,6 +236,18 @@ void Camera::Update(const InputState& input, float frameTime, const CameraTerrai
     Refresh();
 }
 
+bool Camera::IsSettling() const
+{
+    // What is left of a velocity v adds up to a few times v over the rest
+    // of the easing (about 6 v for the keys, at most about 15 v for the
+    // mouse and the dolly at a few hundred frames per second): below 1e-4
+    // that is well under a thousandth of a unit or a hundredth of a degree.
+    constexpr float kRest = 1e-4f;
+    const auto moving = [](float v) { return !(std::fabs(v) < kRest); }; // NaN counts as moving
+    return moving(velocity.x) || moving(velocity.y) || moving(velocity.z) || moving(angularVelocity.x) ||
+           moving(angularVelocity.y) || moving(angularVelocity.z) || moving(zoomVelocity);
+}
+
 void Camera::Refresh()
 {
     appliedView = viewRotation;

@@ -87,6 +87,12 @@ public:
     // as kMaxFrameTime.
     void Update(const InputState& input, float frameTime, const CameraTerrain& terrain);
 
+    // Whether the next Update would still move or turn the camera visibly
+    // with no input at all: the smoothing eases every velocity towards zero
+    // over many frames, and the view is at rest only once what is left of
+    // them is far below a pixel.
+    bool IsSettling() const;
+
     // Derives worldRotation, viewDirection, the pitch, levelRotation and
     // the frustum from viewRotation: everything Apply does but loading GL.
     void Refresh();

@@ -43,6 +43,32 @@ void FrameTimer::Reset(uint64_t now)
     m_ringIndex = 0;
     m_measured = 0;
     m_average = 0.0f;
+    m_lastCountedDelta = 0;
+}
+
+void FrameTimer::ResumeAfterWait()
+{
+    ResumeAfterWait(readCounter());
+}
+
+void FrameTimer::ResumeAfterWait(uint64_t now)
+{
+    if (now <= m_last) return;
+    // A wait shorter than a frame is simply part of the frame.
+    const uint64_t from = now - m_last > m_lastCountedDelta ? now - m_lastCountedDelta : m_last;
+    m_last = from;
+}
+
+double FrameTimer::secondsSinceStartNow()
+{
+    return secondsSinceStartAt(readCounter());
+}
+
+double FrameTimer::secondsSinceStartAt(uint64_t now) const
+{
+    // A counter that stepped back reads as the last frame's time.
+    if (now < m_last) return m_secondsSinceStart;
+    return static_cast<double>(now - m_start) / static_cast<double>(m_frequency);
 }
 
 void FrameTimer::Tick() { Tick(readCounter()); }
@@ -66,6 +92,8 @@ void FrameTimer::Tick(uint64_t now)
     if (m_frameRate < 5.0f && m_average > 6.0f) {
         m_frameRate = 0.0f;
         m_frameTime = 0.0f;
+    } else {
+        m_lastCountedDelta = delta;
     }
 
     m_ring[m_ringIndex] = m_frameRate;

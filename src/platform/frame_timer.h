@@ -7,6 +7,12 @@
 // frames per second and 0 seconds, so the camera does not jump. The
 // average is the mean of the last 30 measured rates, 0 until 30 frames
 // have been measured.
+//
+// The loop sleeps while nothing changes. Time spent waiting for an event
+// belongs to no frame: ResumeAfterWait cuts it out, so the first frame
+// after a wait lasts as long as the last frame measured before it (the
+// camera moves one ordinary frame's way, never by the whole wait) and the
+// average keeps describing the frames that were drawn.
 #pragma once
 
 #include <cstdint>
@@ -25,11 +31,19 @@ public:
     void Reset(uint64_t now);
     void Tick();
     void Tick(uint64_t now);
+    // After the loop waited for events: the next Tick measures from one
+    // ordinary frame before now (or from now before any frame was measured).
+    void ResumeAfterWait();
+    void ResumeAfterWait(uint64_t now);
 
     // Counts per second; a counter without one falls back to milliseconds.
     void setFrequency(uint64_t countsPerSecond);
 
+    // As of the last Tick: the clock of everything that runs in frames.
     double secondsSinceStart() const { return m_secondsSinceStart; }
+    // As of now, read from the counter (between frames, for deadlines).
+    double secondsSinceStartNow();
+    double secondsSinceStartAt(uint64_t now) const;
     float frameRate() const { return m_frameRate; }
     float frameTime() const { return m_frameTime; }
     float averageFrameRate() const { return m_average; }
@@ -41,6 +55,7 @@ private:
     uint64_t m_last = 0;
     uint64_t m_frequency = 1000;
     uint64_t m_lastDelta = 0;
+    uint64_t m_lastCountedDelta = 0; // of the last frame that was not a stall
     float m_frameRate = 0.0f;
     float m_frameTime = 0.0f;
     uint64_t m_start = 0;

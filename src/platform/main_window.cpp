@@ -5,8 +5,10 @@
 #include <imgui.h>
 #include <imgui_impl_opengl2.h>
 #include <imgui_impl_sdl.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "shared/input_state.h"
 
@@ -35,6 +37,58 @@ void buildBars(ImDrawList& list, int windowWidth, int windowHeight, const char* 
     list.AddRectFilled(ImVec2(x0 + 2, y0 + 2),
                        ImVec2(x0 + 2 + (x1 - x0 - 4) * static_cast<float>(percent) / 100.0f, y1 - 2), kProgressFill);
     list.AddRect(ImVec2(x0, y0), ImVec2(x1, y1), kBarEdge);
+}
+
+// FNV-1a over raw bytes: a digest of what one frame drew.
+uint64_t digestBytes(uint64_t hash, const void* data, size_t size)
+{
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < size; ++i) {
+        hash ^= bytes[i];
+        hash *= 1099511628211ULL;
+    }
+    return hash;
+}
+
+template <typename T> uint64_t digestValue(uint64_t hash, const T& value)
+{
+    return digestBytes(hash, &value, sizeof value);
+}
+
+// Everything the draw data would put on the screen: vertices, indices,
+// and per command its clip rectangle, texture and range.
+uint64_t digestDrawData(const ImDrawData* data)
+{
+    uint64_t hash = 14695981039346656037ULL;
+    if (!data || !data->Valid) return hash;
+    hash = digestValue(hash, data->DisplaySize);
+    for (int n = 0; n < data->CmdListsCount; ++n) {
+        const ImDrawList* list = data->CmdLists[n];
+        hash = digestBytes(hash, list->VtxBuffer.Data, static_cast<size_t>(list->VtxBuffer.Size) * sizeof(ImDrawVert));
+        hash = digestBytes(hash, list->IdxBuffer.Data, static_cast<size_t>(list->IdxBuffer.Size) * sizeof(ImDrawIdx));
+        for (const ImDrawCmd& command : list->CmdBuffer) {
+            hash = digestValue(hash, command.ClipRect);
+            hash = digestValue(hash, command.TextureId);
+            hash = digestValue(hash, command.VtxOffset);
+            hash = digestValue(hash, command.IdxOffset);
+            hash = digestValue(hash, command.ElemCount);
+        }
+    }
+    return hash;
+}
+
+// A window that appears or changes size is drawn hidden for a frame while
+// it measures its contents: the frame after shows it.
+bool windowStillMeasuring()
+{
+    const ImGuiContext& g = *GImGui;
+    for (const ImGuiWindow* window : g.Windows) {
+        if (!window->Active) continue;
+        if (window->HiddenFramesCanSkipItems > 0 || window->HiddenFramesCannotSkipItems > 0 ||
+            window->HiddenFramesForRenderOnly > 0 || window->AutoFitFramesX > 0 || window->AutoFitFramesY > 0)
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -145,6 +199,7 @@ void MainWindow::processUiEvent(const SDL_Event& event)
 
 void MainWindow::applyEvent(const SDL_Event& event, WindowListener* listener)
 {
+    m_eventsSinceFrame = true;
     if (event.type == SDL_MOUSEBUTTONDOWN && event.button.button == SDL_BUTTON_LEFT && event.button.clicks >= 2)
         m_doubleClick = true;
     if (m_imguiUp) ImGui_ImplSDL2_ProcessEvent(&event);
@@ -202,7 +257,56 @@ void MainWindow::endUiFrame()
     m_inUiFrame = false;
     ++m_uiFramesDrawn;
     m_doubleClick = false;
+    noteUiFrameLooks();
+    // Held key events handed on now are news for the next frame.
+    m_eventsSinceFrame = false;
     releaseHeldKeys();
+}
+
+void MainWindow::noteUiFrameLooks()
+{
+    const uint64_t looks = digestDrawData(ImGui::GetDrawData());
+    // A frame that handled events always gets one more: what the controls
+    // changed while it was drawn (a slider's value, a request) is taken up
+    // by the next frame's update, however the picture looked.
+    m_uiChanged = looks != m_uiLooks || m_eventsSinceFrame;
+    m_uiLooks = looks;
+    // A run of changes counts from the last event: what input started may
+    // take its frames to settle, however long the input itself lasted.
+    m_uiMeasuring = windowStillMeasuring();
+    if (m_eventsSinceFrame) m_uiChangeRun = 0;
+    m_uiChangeRun = m_uiChanged || m_uiMeasuring ? m_uiChangeRun + 1 : 0;
+    m_uiFrameEnded = SDL_GetPerformanceCounter();
+}
+
+bool MainWindow::uiSettling() const
+{
+    return m_uiChangeRun > 0 && m_uiChangeRun <= kMaxUiSettleFrames;
+}
+
+double MainWindow::secondsToUiTimer() const
+{
+    if (!m_imguiUp) return -1.0;
+    const ImGuiContext& g = *GImGui;
+    if (!g.IO.ConfigInputTextCursorBlink || g.ActiveId == 0 || g.ActiveId != g.InputTextState.ID) return -1.0;
+    // The text cursor shows while its clock is at most 0 (just typed) and
+    // for the first 0.8 s of every 1.2 s after that; the frame is wanted
+    // just after the next change.
+    const double clock = g.InputTextState.CursorAnim;
+    constexpr double kShown = 0.8;
+    constexpr double kPeriod = 1.2;
+    constexpr double kJustAfter = 0.005;
+    double due = 0.0;
+    if (!(clock > 0.0)) {
+        due = kShown - clock;
+    } else {
+        const double phase = std::fmod(clock, kPeriod);
+        due = phase <= kShown ? kShown - phase : kPeriod - phase;
+    }
+    // The clock is as the last frame left it; time has passed since.
+    const double since = static_cast<double>(SDL_GetPerformanceCounter() - m_uiFrameEnded) /
+                         static_cast<double>(SDL_GetPerformanceFrequency());
+    return std::max(0.0, due + kJustAfter - since);
 }
 
 bool MainWindow::uiWantsMouse() const
@@ -223,8 +327,10 @@ void MainWindow::drawStatusBar()
     int width = 0;
     int height = 0;
     SDL_GetWindowSize(m_gl.window, &width, &height);
-    buildBars(*ImGui::GetForegroundDrawList(), width, height, GetStatusText(), m_barShown, m_barX, m_barY, m_barWidth,
-              m_barHeight, m_barPercent);
+    m_drawnStatus = GetStatusText();
+    m_barChanged = false;
+    buildBars(*ImGui::GetForegroundDrawList(), width, height, m_drawnStatus.c_str(), m_barShown, m_barX, m_barY,
+              m_barWidth, m_barHeight, m_barPercent);
 }
 
 void MainWindow::showStatusText(const char* /*text*/)
@@ -243,6 +349,7 @@ bool MainWindow::clientSize(int& width, int& height)
 void MainWindow::showBar(int x, int y, int width, int height)
 {
     m_barShown = true;
+    m_barChanged = true;
     m_barX = x;
     m_barY = y;
     m_barWidth = width;
@@ -253,12 +360,15 @@ void MainWindow::showBar(int x, int y, int width, int height)
 void MainWindow::moveBar(int wholePercent)
 {
     m_barPercent = std::clamp(wholePercent, 0, 100);
+    m_barChanged = true;
     if (!m_inUiFrame) drawImmediately();
 }
 
 void MainWindow::hideBar()
 {
     m_barShown = false;
+    // The bar was drawn over the last frame: a frame must cover it again.
+    m_barChanged = true;
 }
 
 // Long work blocks the loop, so no frame will show the bars for a while:

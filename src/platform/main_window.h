@@ -11,6 +11,8 @@
 
 #include <SDL_events.h>
 
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/key_tap_latch.h"
@@ -71,6 +73,29 @@ public:
     // inside a user-interface frame.
     void drawStatusBar();
 
+    // ---- What still wants a frame when no new event comes ----
+    // Events (input, window changes) were handled since the last
+    // user-interface frame ended, including key events the tap latch
+    // handed on after it.
+    bool eventsSinceFrame() const { return m_eventsSinceFrame; }
+    // Key or button events held back until the next frame.
+    bool inputHeldBack() const { return !m_heldListeners.empty(); }
+    // The user interface has not settled: its last frame looked different
+    // from the one before (a hover, a menu, a window or a fade), or a
+    // window is still measuring itself, drawn hidden for a frame. A run of
+    // changes that no event started ends after kMaxUiSettleFrames, so text
+    // that changes with every frame (the frame rate) cannot keep the loop
+    // drawing for good.
+    static constexpr int kMaxUiSettleFrames = 30;
+    bool uiSettling() const;
+    // The status text is not the one the last frame drew.
+    bool statusChanged() const { return m_drawnStatus != GetStatusText(); }
+    // The progress bar is up, or came or went since the last frame.
+    bool progressShown() const { return m_barShown || m_barChanged; }
+    // Seconds until the user interface wants a frame of its own (the
+    // blinking cursor of the text field being edited); negative: none.
+    double secondsToUiTimer() const;
+
     // StatusDisplay: while no frame runs (long work blocks the loop) the
     // new text is drawn at once.
     void showStatusText(const char* text) override;
@@ -85,6 +110,8 @@ private:
     void applyEvent(const SDL_Event& event, WindowListener* listener);
     // After a frame: the key releases the latch held back.
     void releaseHeldKeys();
+    // After a user-interface frame: did it look like the one before?
+    void noteUiFrameLooks();
 
     GlWindow m_gl;
     KeyTapLatch m_keyLatch;
@@ -98,7 +125,16 @@ private:
     float m_motionX = 0.0f;
     float m_motionY = 0.0f;
 
+    bool m_eventsSinceFrame = false;
+    uint64_t m_uiLooks = 0;     // digest of the last frame's user-interface drawing
+    int m_uiChangeRun = 0;      // frames in a row that looked different, since the last event
+    bool m_uiChanged = false;   // the last frame looked different from the one before
+    bool m_uiMeasuring = false; // a window was drawn hidden to measure itself
+    std::string m_drawnStatus;
+    uint64_t m_uiFrameEnded = 0; // performance counter when the last frame ended
+
     bool m_barShown = false;
+    bool m_barChanged = false;
     int m_barX = 0;
     int m_barY = 0;
     int m_barWidth = 0;

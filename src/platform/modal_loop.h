@@ -2,7 +2,9 @@
 //
 // A modal dialog blocks its caller: the loop keeps the window alive, redraws
 // the last scene (without advancing it) and draws the dialog's user
-// interface every frame until the dialog closes. Events that move or resize
+// interface until the dialog closes, frame by frame while something happens
+// (input, the dialog settling, a blinking text cursor) and otherwise
+// asleep until the next event. Events that move or resize
 // the window still reach the application; everything else goes to the
 // dialog.
 #pragma once

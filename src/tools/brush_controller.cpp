@@ -141,6 +141,9 @@ void BrushController::note(StrokeNote::Kind kind, Vec3 p, float amount) const
     what.brush = &m_brush;
     what.p = p;
     what.amount = amount;
+    what.slot = m_slot;
+    what.argb = m_argb;
+    what.textured = m_texture != nullptr;
     observer(what);
 }
 
@@ -284,6 +287,7 @@ void BrushController::beginDetail(int slot, const BrushSettings& brush)
 void BrushController::beginColour(uint32_t argb, const BrushSettings& brush, const Image* texture)
 {
     m_stroke = m_layers && !m_field->empty() ? Stroke::Colour : Stroke::None;
+    m_argb = argb;
     SplitColour(argb, m_colour);
     m_texture = texture;
     m_brush = brush;

@@ -81,6 +81,9 @@ struct StrokeNote {
     const BrushSettings* brush = nullptr;
     Vec3 p = {-1.0f, -1.0f, -1.0f}; // Apply: the point handed in
     float amount = 0.0f;            // Apply: the amount handed in
+    int slot = 0;                   // paint detail: the slot, 0..7
+    uint32_t argb = 0;              // paint color: the colour, 0xAARRGGBB
+    bool textured = false;          // paint color: times a picture
 };
 
 class BrushController {
@@ -179,6 +182,7 @@ private:
     float m_liveSeconds = 0.0f;
 
     int m_slot = 0;
+    uint32_t m_argb = 0;
     float m_colour[4] = {};
     const Image* m_texture = nullptr;
 };

@@ -104,8 +104,8 @@ void ToolController::sanitizeSettings()
 bool ToolController::canClose()
 {
     if (!mapModified) return true;
-    MessageAnswer answer = ShowMessageBox("Glebora", "Map Has Changed.\n\nSave Map?", MessageIcon::Warning,
-                                          MessageButtons::YesNoCancel);
+    MessageAnswer answer =
+        ShowMessageBox("Glebora", "Map Has Changed.\n\nSave Map?", MessageIcon::Warning, MessageButtons::YesNoCancel);
     switch (answer) {
     case MessageAnswer::Yes:
         // Save may fall back to Save As, which the user can cancel: only a
@@ -131,6 +131,11 @@ void ToolController::setMap(Heightfield* field, TextureLayers* layers)
     paintTick = 0.0f;
     lastLightmapSeconds = 0.0f;
     m_cursor = {};
+    if (mode == ToolMode::PaintDetail) {
+        detailBrushes[detailSlot] = detailWorking;
+        loadDetailWorking();
+        ++panelRevision;
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -390,8 +395,19 @@ void ToolController::updateDetail(InputState& input, const ToolFrame& frame, boo
     if (pickValid) detailWorking.height = lastPick.y;
     if (brushes.strokeActive()) brushes.endPaint();
     detailBrushes[detailSlot] = detailWorking;
-    if (m_layers && detailWorking.scale > 0.0f && std::isfinite(detailWorking.scale))
+    // The Scale slider retiles the slot: a change the map keeps.
+    if (m_layers && detailWorking.scale > 0.0f && std::isfinite(detailWorking.scale) &&
+        m_layers->detailScales[detailSlot] != detailWorking.scale) {
         m_layers->detailScales[detailSlot] = detailWorking.scale;
+        mapModified = true;
+    }
+}
+
+void ToolController::loadDetailWorking()
+{
+    if (detailSlot < 0 || detailSlot >= kDetailSlotCount) detailSlot = 0;
+    detailWorking = detailBrushes[detailSlot];
+    if (m_layers) detailWorking.scale = m_layers->detailScales[detailSlot];
 }
 
 void ToolController::updateColour(InputState& input, const ToolFrame& frame, bool leftHeld)
@@ -460,7 +476,7 @@ void ToolController::setMode(ToolMode newMode)
     if (mode == ToolMode::Terraform) loadTerraformWorking();
     if (mode == ToolMode::PaintDetail) {
         if (detailSlot < 0 || detailSlot >= detailSlotsShown()) detailSlot = 0;
-        detailWorking = detailBrushes[detailSlot];
+        loadDetailWorking();
     }
     if (mode == ToolMode::PaintColor) colourWorking = colourBrushes[colourSlot];
     if (auto& show = modeHooks[static_cast<int>(mode)].show) show(true);
@@ -493,7 +509,7 @@ void ToolController::selectDetailSlot(int index)
     detailBrushes[detailSlot] = detailWorking;
     previousIndex = detailSlot;
     detailSlot = index;
-    detailWorking = detailBrushes[detailSlot];
+    loadDetailWorking();
     ++panelRevision;
 }
 

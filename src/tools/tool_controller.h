@@ -162,6 +162,11 @@ public:
     // Detail painting: the current slot (0..7) and its working record.
     int detailSlot = 0;
     BrushSettings detailWorking;
+    // The working record from the current slot's record. Its scale is the
+    // open map's tiling of that slot: the record is written back into the
+    // map whenever the button is up, so a scale from elsewhere would
+    // retile the map as soon as the detail tool is picked.
+    void loadDetailWorking();
     // Colour painting: the current slot (0..5) and its working record.
     int colourSlot = 0;
     BrushSettings colourWorking;

@@ -152,3 +152,81 @@ TEST_F(CameraFrame, NewMapStartsHomeThenKeysPicksAndMenuMoveTheCamera)
     app.destroyDocument();
     EXPECT_FALSE(Commands().isEnabled(cmd::OverheadPosition));
 }
+
+// The loop sleeps while nothing changes. A key pressed after a sleep moves
+// the camera exactly as far in its first frame as after an ordinary frame:
+// the sleep is no frame time (a 0.15 s sleep would otherwise count fully
+// and throw the view 18 units at once). And the application reports what
+// keeps the loop drawing: motion until the smoothing has settled, a held
+// button, a pending request.
+TEST_F(CameraFrame, FirstFrameAfterASleepMovesLikeAnyOtherAndTheViewComesToRest)
+{
+    Services services;
+    ServicesScope servicesInUse(services);
+    EditorApp app(services);
+    app.createToolController();
+    app.bindCommands();
+    app.reshape(640, 480);
+    auto document = app.makeDocument();
+    NewMapParameters params;
+    params.size = 257;
+    ASSERT_TRUE(document->NewMap(params));
+    app.replaceDocument(std::move(document));
+    Camera& camera = app.camera();
+
+    Timer().setFrequency(1000);
+    Timer().Reset(m_clock);
+    InputState& input = Input();
+    input.mouseX = 320;
+    input.mouseY = 240;
+    input.mouseInView = true;
+    for (int i = 0; i < 40; ++i)
+        frame(app, 0.02);
+    EXPECT_FALSE(app.sceneMoving());
+    EXPECT_FALSE(app.toolRunning());
+    EXPECT_FALSE(app.workQueued());
+    EXPECT_LT(app.secondsToTimer(), 0.0); // no splash, no panel timers
+
+    // The first E frame after `sleepMs` without frames (0: an ordinary
+    // 20 ms frame), then the frames until the view is at rest again.
+    const auto firstStep = [&](int sleepMs) {
+        for (int i = 0; i < 3; ++i)
+            frame(app, 0.02);
+        double frameSeconds = 0.02;
+        if (sleepMs > 0) {
+            m_clock += static_cast<uint64_t>(sleepMs);
+            Timer().ResumeAfterWait(m_clock);
+            frameSeconds = 0.0; // the event's frame starts as the sleep ends
+        }
+        const Vec3 before = camera.position;
+        input.pressKey('E');
+        frame(app, frameSeconds);
+        input.releaseKey('E');
+        const float step = Length(camera.position - before);
+        int frames = 0;
+        while (app.sceneMoving() && frames < 200) {
+            frame(app, 0.02);
+            ++frames;
+        }
+        EXPECT_FALSE(app.sceneMoving());
+        EXPECT_LT(frames, 60); // at rest a second after the key, at most
+        return step;
+    };
+    // After an ordinary 20 ms frame: p = 0.272, 0.408 x 80 x 0.02 units.
+    const float ordinary = firstStep(0);
+    EXPECT_NEAR(ordinary, 0.408f * 80.0f * 0.02f, 1e-3f);
+    for (int sleepMs : {150, 5000, 60000})
+        EXPECT_NEAR(firstStep(sleepMs), ordinary, 1e-3f) << "after " << sleepMs << " ms asleep";
+
+    // A button held keeps the loop drawing (strokes, drags); so does a
+    // request waiting for the map frame, until that frame runs.
+    input.pressButton(MouseLeft, false);
+    EXPECT_TRUE(app.toolRunning());
+    input.releaseButton(MouseLeft);
+    frame(app, 0.02);
+    EXPECT_FALSE(app.toolRunning());
+    app.cameraPresets().nextRequested = true;
+    EXPECT_TRUE(app.workQueued());
+    frame(app, 0.02);
+    EXPECT_FALSE(app.workQueued());
+}

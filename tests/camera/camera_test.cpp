@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <initializer_list>
@@ -298,6 +299,50 @@ TEST(CameraUpdate, VelocitiesCoastAndDecayBySmoothing)
     EXPECT_NEAR(camera.zoomVelocity, 0.24f * 10.26f, 1e-4f);
     camera.Update(idle, 0.01f, flat.terrain);
     EXPECT_NEAR(camera.zoomVelocity, 0.76f * 0.24f * 10.26f, 1e-4f);
+}
+
+// The loop stops drawing once the camera says it is at rest: that must
+// come soon after the input stops, and whatever motion is left then must be
+// far below a pixel, for the keys, a mouse look and the wheel alike.
+TEST(CameraUpdate, SettlesSoonAfterInputAndLeavesNoVisibleMotion)
+{
+    FlatTerrain flat;
+    InputState idle = centredInput();
+    InputState forward = centredInput();
+    forward.pressKey('E');
+    InputState look = centredInput();
+    look.buttonDown[MouseMiddle] = true;
+    look.mouseDx = 40;
+    InputState wheel = centredInput();
+    wheel.wheel = kWheelNotch;
+    struct {
+        const char* what;
+        const InputState* input;
+        int inputFrames;
+    } const cases[] = {{"forward key", &forward, 30}, {"mouse look", &look, 1}, {"wheel", &wheel, 1}};
+    for (float frameTime : {1.0f / 200.0f, 1.0f / 60.0f, 1.0f / 10.0f}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.what << " at " << 1.0f / frameTime << " frames per second");
+            Camera camera = levelCamera({128, 40, 128});
+            EXPECT_FALSE(camera.IsSettling());
+            for (int i = 0; i < c.inputFrames; ++i)
+                camera.Update(*c.input, frameTime, flat.terrain);
+            EXPECT_TRUE(camera.IsSettling());
+            int frames = 0;
+            while (camera.IsSettling() && frames < 1000) {
+                camera.Update(idle, frameTime, flat.terrain);
+                ++frames;
+            }
+            EXPECT_FALSE(camera.IsSettling());
+            EXPECT_LT(static_cast<float>(frames) * frameTime, 1.5f); // at rest within a moment
+            const Vec3 position = camera.position;
+            const Vec3 view = camera.viewDirection;
+            for (int i = 0; i < 2000; ++i)
+                camera.Update(idle, frameTime, flat.terrain);
+            EXPECT_LT(Length(camera.position - position), 1e-3f);
+            EXPECT_LT(std::asin(std::min(1.0f, Length(Cross(camera.viewDirection, view)))) * kDeg, 0.01f);
+        }
+    }
 }
 
 TEST(CameraUpdate, OrbitKeepsTheCentreOnTheSameScreenPointAndDistance)

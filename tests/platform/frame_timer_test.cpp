@@ -81,4 +81,51 @@ TEST_F(Timing, ResetClearsTheRing)
     EXPECT_DOUBLE_EQ(timer.secondsSinceStart(), 0.0);
 }
 
+// The loop sleeps while nothing changes; the sleep belongs to no frame.
+TEST_F(Timing, WaitIsCutOutOfTheNextFrame)
+{
+    for (int i = 0; i < 30; ++i) tick(10);
+    const double before = timer.secondsSinceStart();
+    now += 5000; // five seconds asleep
+    EXPECT_DOUBLE_EQ(timer.secondsSinceStartAt(now), before + 5.0); // deadlines see the time now
+    timer.ResumeAfterWait(now);
+    tick(2); // the event's frame starts 2 ms after waking
+    // One ordinary frame (10 ms) plus the 2 ms since waking, not 5 seconds:
+    // and no stall either, so the camera moves as in any other frame.
+    EXPECT_NEAR(timer.frameTime(), 0.012f, 1e-6f);
+    EXPECT_NEAR(timer.averageFrameRate(), (29 * 100.0f + 1000.0f / 12.0f) / 30.0f, 1e-3f);
+    // Timers keep running on the wall clock.
+    EXPECT_DOUBLE_EQ(timer.secondsSinceStart(), before + 5.002);
+}
+
+TEST_F(Timing, WaitBeforeAnyFrameAndShortWaits)
+{
+    // Nothing measured yet: the next frame counts from the end of the wait.
+    now += 3000;
+    timer.ResumeAfterWait(now);
+    tick(5);
+    EXPECT_NEAR(timer.frameTime(), 0.005f, 1e-6f);
+    // A wait shorter than a frame is part of the frame.
+    tick(20);
+    now += 4;
+    timer.ResumeAfterWait(now);
+    tick(3);
+    EXPECT_NEAR(timer.frameTime(), 0.007f, 1e-6f);
+    // A counter that did not move is no wait at all.
+    timer.ResumeAfterWait(now);
+    tick(10);
+    EXPECT_NEAR(timer.frameTime(), 0.010f, 1e-6f);
+}
+
+TEST_F(Timing, WaitAfterAStallUsesTheLastOrdinaryFrame)
+{
+    for (int i = 0; i < 30; ++i) tick(10);
+    tick(400); // a stall: counts as 0
+    EXPECT_FLOAT_EQ(timer.frameTime(), 0.0f);
+    now += 2000;
+    timer.ResumeAfterWait(now);
+    tick(1);
+    EXPECT_NEAR(timer.frameTime(), 0.011f, 1e-6f);
+}
+
 }  // namespace

@@ -406,6 +406,33 @@ TEST_F(ToolControllerTest, PaintStrokesAndColourPick)
     EXPECT_EQ(tools.undoStack.count(), 2) << "a colour pick paints nothing";
 }
 
+// Picking the detail tool or a slot leaves the map's tiling as it is: the
+// Scale slider starts at the map's value, and only moving it retiles the
+// slot and marks the map changed.
+TEST_F(ToolControllerTest, DetailToolKeepsTheMapsTilingUntilScaleMoves)
+{
+    layers.detailScales[0] = 10.0f;
+    layers.detailScales[1] = 7.0f;
+    tools.mapModified = false;
+    tools.setMode(ToolMode::PaintDetail);
+    run({{"", 30, 30}, {"", 31, 30}});
+    EXPECT_EQ(tools.detailWorking.scale, 10.0f);
+    tools.selectDetailSlot(1);
+    run({{"", 30, 30}, {"", 31, 30}});
+    EXPECT_EQ(tools.detailWorking.scale, 7.0f);
+    EXPECT_EQ(layers.detailScales[0], 10.0f);
+    EXPECT_EQ(layers.detailScales[1], 7.0f);
+    EXPECT_FALSE(tools.mapModified);
+
+    tools.detailWorking.scale = 3.0f;
+    run({{"", 30, 30}});
+    EXPECT_EQ(layers.detailScales[1], 3.0f);
+    EXPECT_TRUE(tools.mapModified);
+    tools.selectDetailSlot(0);
+    tools.selectDetailSlot(1);
+    EXPECT_EQ(tools.detailWorking.scale, 3.0f);
+}
+
 // The live lightmap follows the stroke until one update takes the budget;
 // then it waits for the release, which relights with shadows. The vertex
 // drag relights only above 30 frames per second.

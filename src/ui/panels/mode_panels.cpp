@@ -71,13 +71,11 @@ void ToolWindows::showTerrainPanel()
     w.addCheckBox("Detail", &layers.detailEnabled, [this](Control&) { Recompose(document()); });
     w.addCheckBox("Lighting", &layers.lightmapEnabled, [this](Control&) { Recompose(document()); });
     w.addRow();
-    ChoiceList& modes = w.addChoiceList("Color Mode", &layers.colorMode, [this](Control&) {
+    w.addChoiceList("Color Mode", &layers.colorMode, {"add", "add minus half", "multiply"}, [this](Control&) {
         MapDocument* current = document();
         // Stored either way; the program only changes while colour is on.
         if (current && current->layers().colourEnabled) Recompose(current);
     });
-    for (const char* text : {"add", "add minus half", "multiply"})
-        modes.addText(text);
     w.addRow();
     w.addCheckBox("Fog", &t.fog);
     w.addRow();
@@ -108,6 +106,23 @@ void ToolWindows::showTerrainPanel()
         control->Enable(field.renderUnderGround);
     w.addRow();
     w.addButton("Set Skybox", [this](Control&) { openSkyboxDialog(); });
+}
+
+double ToolWindows::secondsToTimedWork(double nowSeconds) const
+{
+    double soonest = ToolWindow::SecondsToNextTimer(nowSeconds);
+    const MapDocument* doc = document();
+    if (m_haveMap && doc && m_terrain && m_ctx.tools->mode == ToolMode::Terrain &&
+        m_terrain->height != doc->heightfield().heightScale) {
+        // updateTerrain rescales once more than a second has passed.
+        const double due = std::max(0.0, m_terrain->lastHeightChange + 1.0 - nowSeconds) + 0.001;
+        if (soonest < 0.0 || due < soonest) soonest = due;
+    }
+    // A level-of-detail change a rescale held back goes with the next update.
+    if (m_haveMap && doc && m_terrain && m_ctx.tools->mode == ToolMode::Terrain &&
+        m_terrain->lod != m_ctx.tools->lodSetting)
+        soonest = 0.0;
+    return soonest;
 }
 
 void ToolWindows::updateTerrain(double nowSeconds)
@@ -231,7 +246,7 @@ void ToolWindows::showDetailPanel()
     const int shown = layers.eightDetails ? 8 : 4;
     if (tools.detailSlot < 0 || tools.detailSlot >= shown) {
         tools.detailSlot = 0;
-        tools.detailWorking = tools.detailBrushes[0];
+        tools.loadDetailWorking();
     }
     for (int i = 0; i < shown; ++i) {
         const String name = layers.detailTextureNames[i].fileName();

@@ -115,7 +115,9 @@ void ToolWindows::selectMode(ToolMode mode)
     ToolController& tools = *m_ctx.tools;
     if (m_shownMode >= 0) showPanel(static_cast<ToolMode>(m_shownMode), false);
     if (static_cast<int>(mode) != m_shownMode) tools.previousIndex = -1;
-    tools.mode = mode;
+    // The controller's own mode change ends a stroke in progress and swaps
+    // the working records, which the new panel then shows.
+    tools.setMode(mode);
     for (int i = 0; i < 6; ++i)
         m_modeButtons[i]->setChecked(i == static_cast<int>(mode));
     showPanel(mode, true);

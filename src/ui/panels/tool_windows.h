@@ -82,6 +82,12 @@ public:
     // Per frame, outside the user-interface frame: runs deferred requests,
     // follows a mode chosen elsewhere, and the active mode's update.
     void update(double nowSeconds, float frameSeconds);
+    // Requests the controls made while drawing wait for the next update.
+    bool hasDeferred() const { return !m_deferred.empty(); }
+    // Seconds from nowSeconds until an update has timed work to do (a
+    // height change the terrain panel holds back, a window timer);
+    // negative when none waits.
+    double secondsToTimedWork(double nowSeconds) const;
     // Draws the windows and open dialogs (inside the user-interface frame).
     void draw();
 

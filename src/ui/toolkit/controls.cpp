@@ -469,6 +469,16 @@ void IntSlider::draw()
     setFocus(active);
 }
 
+int ChoiceList::RowHeight(const std::string& label, const std::vector<std::string>& texts, int rowWidth)
+{
+    size_t longest = 0;
+    for (const std::string& text : texts)
+        longest = std::max(longest, text.size());
+    // The label, a gap, the text in its frame and the arrow button.
+    const int needed = static_cast<int>(label.size() + longest) * kCharWidth + RowLayout::kMargin * 2 + 6 + 20;
+    return !label.empty() && needed > rowWidth ? kListHeight + kLabelAboveHeight : kListHeight;
+}
+
 void ChoiceList::choose(int index)
 {
     if (!m_enabled || index < 0 || index >= static_cast<int>(m_texts.size())) return;
@@ -482,12 +492,16 @@ void ChoiceList::draw()
     const float x = ImGui::GetCursorPosX();
     const float y = ImGui::GetCursorPosY();
     float listX = x;
+    float listY = y;
     if (!m_label.empty()) {
         ImGui::SetCursorPos(ImVec2(x, y + 2.0f));
         ImGui::TextUnformatted(m_label.c_str());
-        listX = x + ImGui::CalcTextSize(m_label.c_str()).x + RowLayout::kMargin * 2;
+        if (rect.height > kListHeight)
+            listY = y + static_cast<float>(kLabelAboveHeight);
+        else
+            listX = x + ImGui::CalcTextSize(m_label.c_str()).x + RowLayout::kMargin * 2;
     }
-    ImGui::SetCursorPos(ImVec2(listX, y));
+    ImGui::SetCursorPos(ImVec2(listX, listY));
     ImGui::SetNextItemWidth(static_cast<float>(rect.width) - (listX - x));
     const int current = *m_index;
     const bool valid = current >= 0 && current < static_cast<int>(m_texts.size());

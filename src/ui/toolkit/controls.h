@@ -263,9 +263,16 @@ private:
     float m_dragCarry = 0.0f;
 };
 
-// A drop-down list bound to an index into its texts.
+// A drop-down list bound to an index into its texts. A row too narrow for
+// the label and the longest text beside each other shows the label above
+// the list.
 class ChoiceList : public Control {
 public:
+    static constexpr int kListHeight = 20;
+    static constexpr int kLabelAboveHeight = 16;
+    // The height of a list row of rowWidth showing label and texts.
+    static int RowHeight(const std::string& label, const std::vector<std::string>& texts, int rowWidth);
+
     ChoiceList(std::string label, int* index, Handler handler = {})
         : Control(std::move(label)), m_index(index), m_handler(std::move(handler))
     {

@@ -62,7 +62,10 @@ void ToolWindow::adopt(std::unique_ptr<Control> control)
         } else if (dynamic_cast<ColourBox*>(control.get())) {
             control->rect.width = fullWidth;
             control->rect.height = kColourBoxHeight;
-        } else if (dynamic_cast<ChoiceList*>(control.get()) || dynamic_cast<TextField*>(control.get())) {
+        } else if (auto* list = dynamic_cast<ChoiceList*>(control.get())) {
+            control->rect.width = fullWidth;
+            control->rect.height = ChoiceList::RowHeight(list->label(), list->texts(), fullWidth);
+        } else if (dynamic_cast<TextField*>(control.get())) {
             control->rect.width = fullWidth;
             control->rect.height = kListHeight;
         } else if (dynamic_cast<Button*>(control.get())) {
@@ -107,9 +110,15 @@ IntSlider& ToolWindow::addIntSlider(std::string text, int* value, int minimum, i
     return add<IntSlider>(std::move(text), value, minimum, maximum);
 }
 
-ChoiceList& ToolWindow::addChoiceList(std::string text, int* index, Control::Handler handler)
+ChoiceList& ToolWindow::addChoiceList(std::string text, int* index, std::vector<std::string> texts,
+                                      Control::Handler handler)
 {
-    return add<ChoiceList>(std::move(text), index, std::move(handler));
+    auto control = std::make_unique<ChoiceList>(std::move(text), index, std::move(handler));
+    for (std::string& entry : texts)
+        control->addText(std::move(entry));
+    ChoiceList& ref = *control;
+    adopt(std::move(control));
+    return ref;
 }
 
 ColourBox& ToolWindow::addColourBox(uint32_t* argb, Control::Handler handler)
@@ -240,6 +249,19 @@ void ToolWindow::DrawAll()
     for (ToolWindow* window : windows) {
         if (std::find(Registry().begin(), Registry().end(), window) != Registry().end()) window->draw();
     }
+}
+
+double ToolWindow::SecondsToNextTimer(double nowSeconds)
+{
+    double soonest = -1.0;
+    for (const ToolWindow* window : Registry()) {
+        if (window->m_timerMs <= 0 || !window->onTimer) continue;
+        double due = 0.0;
+        if (window->m_lastTimer >= 0.0)
+            due = std::max(0.0, window->m_lastTimer + window->m_timerMs / 1000.0 - nowSeconds);
+        if (soonest < 0.0 || due < soonest) soonest = due;
+    }
+    return soonest;
 }
 
 void ToolWindow::TickAll(double nowSeconds)

@@ -62,7 +62,9 @@ public:
     CheckBox& addCheckBox(std::string text, bool* value, Control::Handler handler = {});
     FloatSlider& addFloatSlider(std::string text, float* value, float minimum, float maximum);
     IntSlider& addIntSlider(std::string text, int* value, int minimum, int maximum);
-    ChoiceList& addChoiceList(std::string text, int* index, Control::Handler handler = {});
+    // The texts are given here so the row is laid out for the longest.
+    ChoiceList& addChoiceList(std::string text, int* index, std::vector<std::string> texts,
+                              Control::Handler handler = {});
     ColourBox& addColourBox(uint32_t* argb, Control::Handler handler = {});
 
     // Ends the current row (centring its controls when asked).
@@ -105,6 +107,10 @@ public:
     static const std::vector<ToolWindow*>& All();
     static void DrawAll();
     static void TickAll(double nowSeconds);
+    // Seconds from nowSeconds until the next window timer that someone
+    // listens to (onTimer) runs; 0 for a timer not yet started (its first
+    // tick starts it), negative when there is none.
+    static double SecondsToNextTimer(double nowSeconds);
     // Told when a control gains the focus.
     static std::function<void(Control*)>& FocusListener();
 

@@ -332,6 +332,23 @@ TEST_F(ToolWindowsTest, ToolbarAndToolButtonsSelectModesAndTools)
     EXPECT_EQ(tools->previousIndex, -1);
 }
 
+// The toolbar's Detail button loads the slot's working record as the
+// controller's own mode change does: the Scale slider shows the map's
+// tiling, which the frames write back into the map unchanged.
+TEST_F(ToolWindowsTest, DetailButtonStartsFromTheMapsTiling)
+{
+    tools->setMap(&document->heightfield(), &document->layers());
+    document->layers().detailScales[0] = 6.0f;
+    tools->detailBrushes[0].radius = 9.0f;
+    windows->selectMode(ToolMode::PaintDetail);
+    EXPECT_EQ(windows->controlWindow().title(), "Detail");
+    EXPECT_FLOAT_EQ(tools->detailWorking.scale, 6.0f);
+    EXPECT_FLOAT_EQ(tools->detailWorking.radius, 9.0f);
+    control<FloatSlider>("Radius").submitText("12");
+    windows->selectMode(ToolMode::Terraform);
+    EXPECT_FLOAT_EQ(tools->detailBrushes[0].radius, 12.0f) << "the working record went back into its slot";
+}
+
 TEST_F(ToolWindowsTest, LightingSlidersTurnTheLightAndShadowsGreyTheirSliders)
 {
     windows->selectMode(ToolMode::Lighting);

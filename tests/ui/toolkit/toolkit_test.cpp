@@ -300,6 +300,28 @@ TEST(Controls, ChoiceListsAndTextFieldsShowTheirVariables)
     EXPECT_EQ(field.text(), "");
 }
 
+TEST(ToolWindow, ListsTooWideForTheirRowShowTheLabelAbove)
+{
+    // 174 pixels inside a 180-pixel window, 7 pixels a character.
+    struct Case {
+        const char* label;
+        std::vector<std::string> texts;
+        int height;
+    };
+    const Case cases[] = {
+        {"Color Mode", {"add", "add minus half", "multiply"}, 36}, // 10 + 14 characters do not fit
+        {"Color Mode", {"add", "multiply"}, 20},
+        {"", {"a text far too long for any row of this window"}, 20}, // no label to move
+    };
+    for (const Case& c : cases) {
+        ToolWindow window("List Test", 180, true);
+        int index = 0;
+        ChoiceList& list = window.addChoiceList(c.label, &index, c.texts);
+        EXPECT_EQ(list.rect.height, c.height) << c.label << " " << c.texts[0];
+        EXPECT_EQ(list.texts(), c.texts);
+    }
+}
+
 TEST(Controls, ColourBoxPicksRgbAndKeepsAlpha)
 {
     uint32_t colour = 0x80112233u;
@@ -397,9 +419,7 @@ TEST(ToolWindow, DrawsEveryControlKindHeadless)
     window.addCheckBox("Fog", &flag);
     window.addFloatSlider("Radius", &value, 0.0f, 1.0f);
     window.addIntSlider("LOD", &whole, 4, 40).Enable(false);
-    ChoiceList& list = window.addChoiceList("Color Mode", &choice);
-    list.addText("add");
-    list.addText("multiply");
+    window.addChoiceList("Color Mode", &choice, {"add", "multiply"});
     window.add<ColourButton>("Ambient", colour, Control::Handler{});
     window.add<ColourButton>("Paint 1", &material, Control::Handler{}, 24, true);
     window.add<TextField>("Back", &text);
