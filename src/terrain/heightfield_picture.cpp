@@ -4,6 +4,7 @@
 
 #include "image/image.h"
 #include "image/png_read_ahead.h"
+#include "shared/background_tasks.h"
 #include "shared/progress_bar.h"
 
 #include <cmath>
@@ -47,19 +48,35 @@ void Heightfield::fillFromPicture(const Image& picture)
         columnOffset[x] = static_cast<size_t>(nearest(x, picture.m_width)) * pixelBytes;
 
     const unsigned char* data = picture.m_data;
-    for (int z = 0; z < n; ++z) {
-        const unsigned char* row = data + static_cast<size_t>(nearest(z, picture.m_height)) * rowBytes;
-        float* heights = m_heights.get() + static_cast<size_t>(z) * n;
-        Vec3* vertices = m_vertices.get() + static_cast<size_t>(z) * n;
-        for (int x = 0; x < n; ++x) {
-            const unsigned char* p = row + columnOffset[x];
-            // 16-bit samples are little-endian in memory.
-            unsigned value = bytesPerSample == 2 ? p[0] | (p[1] << 8) : p[0];
-            float h = static_cast<float>(value) * scale;
-            heights[x] = h;
-            vertices[x] = {static_cast<float>(x), h, static_cast<float>(z)};
+    auto fillRows = [&](int firstRow, int endRow) {
+        for (int z = firstRow; z < endRow; ++z) {
+            const unsigned char* row = data + static_cast<size_t>(nearest(z, picture.m_height)) * rowBytes;
+            float* heights = m_heights.get() + static_cast<size_t>(z) * n;
+            Vec3* vertices = m_vertices.get() + static_cast<size_t>(z) * n;
+            for (int x = 0; x < n; ++x) {
+                const unsigned char* p = row + columnOffset[x];
+                // 16-bit samples are little-endian in memory.
+                unsigned value = bytesPerSample == 2 ? p[0] | (p[1] << 8) : p[0];
+                float h = static_cast<float>(value) * scale;
+                heights[x] = h;
+                vertices[x] = {static_cast<float>(x), h, static_cast<float>(z)};
+            }
         }
+    };
+    // Rows are independent, and on a big map this is mostly the first touch
+    // of the height and vertex arrays (270 MB at 4097): every core takes
+    // bands of rows. Small maps are not worth a thread.
+    constexpr int kBands = 16;
+    if (n < 513) {
+        fillRows(0, n);
+        return;
     }
+    std::vector<BackgroundTasks::Task> bands;
+    for (int band = 0; band < kBands; ++band)
+        bands.emplace_back([&, band] { fillRows(n * band / kBands, n * (band + 1) / kBands); });
+    BackgroundTasks filling(std::move(bands));
+    for (size_t band = 0; band < kBands; ++band)
+        filling.wait(band);
 }
 
 bool Heightfield::LoadHeightmap(const char* mapName, String* error, PngReadAhead* pictures)
