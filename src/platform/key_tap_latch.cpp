@@ -36,19 +36,22 @@ bool KeyTapLatch::holdBack(const SDL_Event& event)
     const int id = inputId(event);
     if (id == kNotInput) return false;
     // Keys, buttons and text keep their order: "ab" and then Return stay in order.
-    if (!m_held.empty() || (id != kText && changedThisFrame(id))) {
+    const bool release = event.type == SDL_KEYUP || event.type == SDL_MOUSEBUTTONUP;
+    if (!m_held.empty() || (id != kText && changedThisFrame(id)) || (release && m_pressedSinceFrame)) {
         m_held.push_back(event);
         return true;
     }
     // Auto-repeat changes nothing.
     const bool repeat = event.type == SDL_KEYDOWN && event.key.repeat;
     if (id != kText && !repeat) m_changed.push_back(id);
+    if (!repeat && (event.type == SDL_KEYDOWN || event.type == SDL_MOUSEBUTTONDOWN)) m_pressedSinceFrame = true;
     return false;
 }
 
 std::vector<SDL_Event> KeyTapLatch::frameDone()
 {
     m_changed.clear();
+    m_pressedSinceFrame = false;
     std::vector<SDL_Event> held;
     held.swap(m_held);
     return held;

@@ -56,6 +56,23 @@ TEST(KeyTapLatch, EveryTapOfAQuickSeriesGetsItsOwnFrames)
     EXPECT_TRUE(nextFrame(latch).empty());
 }
 
+// Ctrl was down over the last frame; S goes down and Ctrl up before the
+// next one (the order a quick Ctrl+S reaches a sleeping loop in): that frame
+// still sees Ctrl held with S pressed.
+TEST(KeyTapLatch, AChordFasterThanAFrameIsSeenWhole)
+{
+    KeyTapLatch latch;
+    EXPECT_FALSE(latch.holdBack(key(SDL_KEYDOWN, SDL_SCANCODE_LCTRL)));
+    EXPECT_TRUE(nextFrame(latch).empty());
+    EXPECT_FALSE(latch.holdBack(key(SDL_KEYDOWN, SDL_SCANCODE_S)));
+    EXPECT_TRUE(latch.holdBack(key(SDL_KEYUP, SDL_SCANCODE_LCTRL)));
+    EXPECT_TRUE(latch.holdBack(key(SDL_KEYUP, SDL_SCANCODE_S)));
+    EXPECT_EQ(nextFrame(latch), (std::vector<Uint32>{SDL_KEYUP, SDL_KEYUP}));
+    EXPECT_TRUE(nextFrame(latch).empty());
+    // Without a press since the last frame, a release passes at once.
+    EXPECT_FALSE(latch.holdBack(key(SDL_KEYUP, SDL_SCANCODE_A)));
+}
+
 TEST(KeyTapLatch, TheClicksOfADoubleClickAreFramesApart)
 {
     KeyTapLatch latch;
