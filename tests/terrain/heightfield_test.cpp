@@ -48,6 +48,20 @@ void fillRandom(Heightfield& field, int n, unsigned seed)
     field.UpdateErrors(0, 0, n - 1, n - 1);
 }
 
+// A heightfield built from scratch with the heights of `field`: what a
+// partial refresh must leave.
+void rebuildFrom(const Heightfield& field, Heightfield& whole)
+{
+    const int n = field.size();
+    NewMapParameters params;
+    params.size = n;
+    ASSERT_TRUE(whole.Create(params));
+    for (int i = 0; i < n * n; ++i)
+        whole.setHeight(i % n, i / n, field.heights()[i]);
+    whole.UpdateRegion(0, 0, n - 1, n - 1);
+    whole.UpdateErrors(0, 0, n - 1, n - 1);
+}
+
 } // namespace
 
 TEST(Heightfield, NewFlatMapHasQuarterScaleEverywhere)
@@ -407,13 +421,7 @@ TEST(Heightfield, PartialRefreshEqualsWholeRefresh)
         field.UpdateErrors(r.x0, r.z0, r.x1, r.z1);
 
         Heightfield whole;
-        NewMapParameters params;
-        params.size = n;
-        ASSERT_TRUE(whole.Create(params));
-        for (int i = 0; i < n * n; ++i)
-            whole.setHeight(i % n, i / n, field.heights()[i]);
-        whole.UpdateRegion(0, 0, n - 1, n - 1);
-        whole.UpdateErrors(0, 0, n - 1, n - 1);
+        ASSERT_NO_FATAL_FAILURE(rebuildFrom(field, whole));
         ASSERT_EQ(field.maxHeight(), whole.maxHeight());
         ASSERT_EQ(field.minHeight(), whole.minHeight());
         ASSERT_EQ(field.maxPosition(), whole.maxPosition());
@@ -436,13 +444,7 @@ void expectSameAsRebuilt(const Heightfield& field, const char* what)
 {
     const int n = field.size();
     Heightfield whole;
-    NewMapParameters params;
-    params.size = n;
-    ASSERT_TRUE(whole.Create(params));
-    for (int i = 0; i < n * n; ++i)
-        whole.setHeight(i % n, i / n, field.heights()[i]);
-    whole.UpdateRegion(0, 0, n - 1, n - 1);
-    whole.UpdateErrors(0, 0, n - 1, n - 1);
+    ASSERT_NO_FATAL_FAILURE(rebuildFrom(field, whole));
     ASSERT_EQ(field.maxHeight(), whole.maxHeight()) << what;
     ASSERT_EQ(field.minHeight(), whole.minHeight()) << what;
     ASSERT_EQ(field.maxPosition(), whole.maxPosition()) << what;
