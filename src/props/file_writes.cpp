@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <numeric>
 #include <unistd.h>
@@ -24,12 +25,13 @@ void startWriteback(const std::string& path)
 struct Result {
     bool written = false;
     int error = 0;
+    double ms = 0.0;
 };
 
 } // namespace
 
 bool WriteFiles(const std::vector<FileWrite>& files, FileTransaction* transaction, int threads,
-                const std::function<void(double)>& progress)
+                const std::function<void(double)>& progress, FileWriteTimes* times)
 {
     std::vector<std::string> paths;
     paths.reserve(files.size());
@@ -46,11 +48,13 @@ bool WriteFiles(const std::vector<FileWrite>& files, FileTransaction* transactio
     tasks.reserve(files.size());
     for (size_t index : order) {
         tasks.emplace_back([&, index] {
+            const auto start = std::chrono::steady_clock::now();
             errno = 0;
             Result& result = results[index];
             result.written = files[index].write && files[index].write(paths[index]);
             result.error = result.written ? 0 : errno;
             if (result.written && transaction) startWriteback(paths[index]);
+            result.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         });
     }
 
@@ -67,6 +71,11 @@ bool WriteFiles(const std::vector<FileWrite>& files, FileTransaction* transactio
         }
     }
 
+    if (times) {
+        times->ms.clear();
+        for (const Result& result : results)
+            times->ms.push_back(result.ms);
+    }
     bool all = true;
     for (size_t index = 0; index < files.size(); ++index) {
         if (results[index].written) continue;

@@ -32,12 +32,18 @@ struct FileWrite {
     uint64_t weight = 1;
 };
 
+// How long each file's task took (wall time on the thread that ran it),
+// in the order of the list, for timings.
+struct FileWriteTimes {
+    std::vector<double> ms;
+};
+
 // Writes every file; true when all were written. With a transaction the
 // files go to their staged names, the first failure in list order is
 // recorded there (FileTransaction::fail) and the disk starts storing each
 // finished file at once, so the flush before the commit waits less.
 // threads as BackgroundTasks (0: every core). progress, when given, is
 // called on the calling thread with the fraction 0..1 of the weight
-// written so far.
+// written so far. times, when given, receives each file's task time.
 bool WriteFiles(const std::vector<FileWrite>& files, FileTransaction* transaction, int threads = 0,
-                const std::function<void(double)>& progress = {});
+                const std::function<void(double)>& progress = {}, FileWriteTimes* times = nullptr);
