@@ -106,6 +106,9 @@ void RunOneFrame(MainWindow& window, EditorApp& app, FramePixels* capture)
     app.render();
     DrawUserInterface(window, app);
     if (capture) CaptureFrame(window, *capture);
+    // Queued commands and requests run before the next frame, and some of
+    // them (saves, whole lightmaps) show a progress bar over this one.
+    if (Commands().hasQueued() || app.workQueued()) window.keepFrame();
     window.swapBuffers();
     Input().endFrame();
 }
