@@ -418,6 +418,7 @@ bool MapDocument::Save(const char* path, String* error)
         writes, &files, m_fileThreads, [](double done) { ProgressBar_Set(85.0f * static_cast<float>(done)); },
         &pictureTimes);
     m_fileTimes.mark("pictures");
+    m_fileTimes.note("pictures: last flushes", pictureTimes.flushWaitMs);
 
     std::string stagedMap = files.stage(mapPath.c_str());
     {

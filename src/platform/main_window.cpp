@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "shared/input_state.h"
 
@@ -273,11 +274,17 @@ void MainWindow::endUiFrame()
 void MainWindow::noteUiFrameLooks()
 {
     const uint64_t looks = digestDrawData(ImGui::GetDrawData());
+    // A blinking text cursor makes every other frame look different, and
+    // each blink would draw a second, identical frame as if the interface
+    // were settling. A frame is compared with the last one drawn in the
+    // same blink state instead: the blink alone is no change, anything
+    // else still is.
+    uint64_t& sameBlink = m_uiLooks[textCursorBlinkedOff() ? 1 : 0];
     // A frame that handled events always gets one more: what the controls
     // changed while it was drawn (a slider's value, a request) is taken up
     // by the next frame's update, however the picture looked.
-    m_uiChanged = looks != m_uiLooks || m_eventsSinceFrame;
-    m_uiLooks = looks;
+    m_uiChanged = looks != sameBlink || m_eventsSinceFrame;
+    sameBlink = looks;
     // A run of changes counts from the last event: what input started may
     // take its frames to settle, however long the input itself lasted.
     m_uiMeasuring = windowStillMeasuring();
@@ -291,17 +298,40 @@ bool MainWindow::uiSettling() const
     return m_uiChangeRun > 0 && m_uiChangeRun <= kMaxUiSettleFrames;
 }
 
+namespace {
+
+// The text cursor shows while its clock is at most 0 (just typed) and for
+// the first 0.8 s of every 1.2 s after that.
+constexpr double kCursorShown = 0.8;
+constexpr double kCursorPeriod = 1.2;
+
+// The blinking cursor's clock, or NaN when no text field is being edited
+// with a blinking cursor.
+double textCursorClock()
+{
+    const ImGuiContext& g = *GImGui;
+    if (!g.IO.ConfigInputTextCursorBlink || g.ActiveId == 0 || g.ActiveId != g.InputTextState.ID)
+        return std::numeric_limits<double>::quiet_NaN();
+    return g.InputTextState.CursorAnim;
+}
+
+} // namespace
+
+bool MainWindow::textCursorBlinkedOff() const
+{
+    if (!m_imguiUp) return false;
+    const double clock = textCursorClock();
+    return clock > 0.0 && std::fmod(clock, kCursorPeriod) > kCursorShown;
+}
+
 double MainWindow::secondsToUiTimer() const
 {
     if (!m_imguiUp) return -1.0;
-    const ImGuiContext& g = *GImGui;
-    if (!g.IO.ConfigInputTextCursorBlink || g.ActiveId == 0 || g.ActiveId != g.InputTextState.ID) return -1.0;
-    // The text cursor shows while its clock is at most 0 (just typed) and
-    // for the first 0.8 s of every 1.2 s after that; the frame is wanted
-    // just after the next change.
-    const double clock = g.InputTextState.CursorAnim;
-    constexpr double kShown = 0.8;
-    constexpr double kPeriod = 1.2;
+    const double clock = textCursorClock();
+    if (std::isnan(clock)) return -1.0;
+    // The frame is wanted just after the cursor's next change.
+    constexpr double kShown = kCursorShown;
+    constexpr double kPeriod = kCursorPeriod;
     constexpr double kJustAfter = 0.005;
     double due = 0.0;
     if (!(clock > 0.0)) {

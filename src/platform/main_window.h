@@ -138,7 +138,11 @@ private:
     float m_motionY = 0.0f;
 
     bool m_eventsSinceFrame = false;
-    uint64_t m_uiLooks = 0;     // digest of the last frame's user-interface drawing
+    // The text field being edited has its blinking cursor off just now.
+    bool textCursorBlinkedOff() const;
+    // Digests of the last frame's user-interface drawing with the text
+    // cursor shown (or no cursor) [0] and with it blinked off [1].
+    uint64_t m_uiLooks[2] = {0, 0};
     int m_uiChangeRun = 0;      // frames in a row that looked different, since the last event
     bool m_uiChanged = false;   // the last frame looked different from the one before
     bool m_uiMeasuring = false; // a window was drawn hidden to measure itself

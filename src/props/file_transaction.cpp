@@ -285,10 +285,11 @@ bool FileTransaction::place()
         m_done = true;
         return false;
     }
-    if (journaled) {
-        std::remove(m_journalPath.c_str());
-        SyncFolder(folderOf(m_journalPath));
-    }
+    // The record's removal need not wait for the disk: a record that comes
+    // back after a crash names temporaries that are all gone (renamed and
+    // flushed above), so completing it renames nothing, and every load and
+    // save completes and removes it before staging files of its own.
+    if (journaled) std::remove(m_journalPath.c_str());
     m_done = true;
     return true;
 }
