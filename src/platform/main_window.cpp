@@ -128,6 +128,10 @@ void MainWindow::destroy()
     if (m_keptTexture != 0 && m_gl.window && SDL_GL_GetCurrentContext() == m_gl.context)
         glDeleteTextures(1, &m_keptTexture);
     m_keptTexture = 0;
+    if (m_gl.window && SDL_GL_GetCurrentContext() == m_gl.context)
+        m_frameReuse.forget();
+    else
+        m_frameReuse.abandon();
     m_frameKept = false;
     m_keepPending = false;
     if (m_imguiUp) {
@@ -257,23 +261,43 @@ void MainWindow::beginUiFrame()
     m_inUiFrame = true;
 }
 
-void MainWindow::endUiFrame()
+namespace {
+double textCursorClock();
+} // namespace
+
+void MainWindow::endUiFrame(bool underIsPicture)
 {
     if (!m_inUiFrame) return;
     ImGui::Render();
-    ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
+    ImDrawData* frame = ImGui::GetDrawData();
+    // Before anything clips it: the frame as the user interface built it.
+    const uint64_t looks = digestDrawData(frame);
+    const ImGuiIO& io = ImGui::GetIO();
+    const int width = static_cast<int>(io.DisplaySize.x * io.DisplayFramebufferScale.x);
+    const int height = static_cast<int>(io.DisplaySize.y * io.DisplayFramebufferScale.y);
+    // Only a blinking cursor changes a few pixels with nothing happening;
+    // then the last frame is reused and the cursor's rectangle drawn again.
+    const bool blinking = !std::isnan(textCursorClock());
+    const bool reused = underIsPicture && blinking && !m_eventsSinceFrame && frame &&
+                        m_frameReuse.drawChangesOnly(*frame, width, height);
+    ImGui_ImplOpenGL2_RenderDrawData(frame);
+    if (!reused) {
+        if (underIsPicture && blinking && frame)
+            m_frameReuse.keep(*frame, width, height);
+        else
+            m_frameReuse.forget();
+    }
     m_inUiFrame = false;
     ++m_uiFramesDrawn;
     m_doubleClick = false;
-    noteUiFrameLooks();
+    noteUiFrameLooks(looks);
     // Held key events handed on now are news for the next frame.
     m_eventsSinceFrame = false;
     releaseHeldKeys();
 }
 
-void MainWindow::noteUiFrameLooks()
+void MainWindow::noteUiFrameLooks(uint64_t looks)
 {
-    const uint64_t looks = digestDrawData(ImGui::GetDrawData());
     // A blinking text cursor makes every other frame look different, and
     // each blink would draw a second, identical frame as if the interface
     // were settling. A frame is compared with the last one drawn in the

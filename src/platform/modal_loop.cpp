@@ -153,7 +153,7 @@ bool RunModalLoop(const ModalHost* host, const std::function<bool()>& drawUi)
         if (drawsScene && scene.fits()) scene.show();
         if (!closing) open = drawUi();
         window.drawStatusBar();
-        window.endUiFrame();
+        window.endUiFrame(drawsScene && scene.fits());
         window.swapBuffers();
     }
     return true;
