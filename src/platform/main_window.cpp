@@ -111,6 +111,9 @@ bool MainWindow::create(const char* title, int x, int y, int viewWidth, int view
     io.IniFilename = nullptr; // tool-window positions live in Glebora.ini
     io.LogFilename = nullptr;
     ImGui::StyleColorsLight();
+    // A dialog darkens the view behind it well down, as the editor always
+    // showed it (the light style's veil of 35% left the view bright).
+    ImGui::GetStyle().Colors[ImGuiCol_ModalWindowDimBg] = ImVec4(0.20f, 0.20f, 0.20f, 0.75f);
     // Desktop double clicks allow half a second between the clicks.
     io.MouseDoubleClickTime = 0.5f;
     ImGuiStyle& style = ImGui::GetStyle();
