@@ -222,6 +222,7 @@ void EditorApp::update()
     }
     if (m_document) updateMapFrame(terrain);
     updateTools();
+    showChangeMark(m_document && m_toolController && m_toolController->mapModified);
     if (m_toolWindows) m_toolWindows->update(Timer().secondsSinceStart(), Timer().frameTime());
     if (showStatistics) {
         for (int i = 0; i < 3; ++i)
