@@ -10,14 +10,6 @@ namespace {
 
 constexpr float kNone = -std::numeric_limits<float>::infinity();
 
-// The sideways window, in cells, around floor(c) + floor(a * band): the
-// line's cells in a band lie in [0, 2] of it (at most 1 + |a| past the
-// floors' fractions), and one more on each side covers the walk's rounding
-// at cell borders and a floor taken on the other side of a whole number.
-constexpr int kLeft = 3;
-constexpr int kRight = 4;
-constexpr int kWidth = kLeft + kRight + 1;
-
 // The walk's own direction rule: a zero component gets a tiny slant.
 Vec3 Slanted(Vec3 d)
 {
@@ -28,16 +20,25 @@ Vec3 Slanted(Vec3 d)
 }
 
 // out[i] = max(in[i .. i + width - 1]) for i < count; `in` holds
-// count + width - 1 values. Doubling steps, widths up to 8.
-void SlidingMax8(const float* in, int count, float* out, float* scratch)
+// count + width - 1 values, scratch as many.
+void SlidingMax(const float* in, int count, int width, float* out, float* scratch)
 {
-    const int total = count + kWidth - 1;
-    for (int i = 0; i + 1 < total; ++i)
-        scratch[i] = std::max(in[i], in[i + 1]);
-    for (int i = 0; i + 3 < total; ++i)
-        scratch[i] = std::max(scratch[i], scratch[i + 2]);
+    const int total = count + width - 1;
+    std::copy(in, in + total, scratch);
+    int covered = 1;
+    while (covered * 2 <= width) {
+        for (int i = 0; i + covered < total; ++i)
+            scratch[i] = std::max(scratch[i], scratch[i + covered]);
+        covered *= 2;
+    }
+    const int rest = width - covered;
     for (int i = 0; i < count; ++i)
-        out[i] = std::max(scratch[i], scratch[i + 4]);
+        out[i] = std::max(scratch[i], scratch[i + rest]);
+}
+
+int64_t FloorDiv(int64_t a, int64_t b)
+{
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
 }
 
 } // namespace
@@ -74,7 +75,7 @@ bool ShadowClearance::prepare(const Heightfield& field, Vec3 light, float distan
     const int64_t farBand = static_cast<int64_t>(majorReach * (1.0 + 1e-5) + 1e-3) + 2;
     // Ground behind the start and beside the line's first cells is left to
     // the walk; steeper diagonals reach further behind.
-    m_nearBands = 2 + static_cast<int>(std::lround(2.0 * std::fabs(m_a)));
+    m_nearBands = kNearBands + static_cast<int>(std::lround(2.0 * std::fabs(m_a)));
     if (farBand <= m_nearBands) return false;
 
     const double majorLo = m_majorZ ? z0 : x0, majorHi = m_majorZ ? z1 : x1;
@@ -83,84 +84,118 @@ bool ShadowClearance::prepare(const Heightfield& field, Vec3 light, float distan
     m_bands = static_cast<int64_t>(std::floor(majorHi)) - m_firstBand + 1;
     const double c[4] = {minorLo - m_a * majorLo, minorLo - m_a * majorHi, minorHi - m_a * majorLo,
                          minorHi - m_a * majorHi};
-    m_firstColumn = static_cast<int64_t>(std::floor(*std::min_element(c, c + 4))) - 1;
-    m_columns = static_cast<int64_t>(std::floor(*std::max_element(c, c + 4))) + 1 - m_firstColumn + 1;
+    const double cLo = *std::min_element(c, c + 4), cHi = *std::max_element(c, c + 4);
     const int64_t window = farBand - m_nearBands + 1; // bands nearBands .. farBand
     const int64_t rows = m_bands + window - 1;
-    if (rows * m_columns > kMaxEntries) return false;
+    // Columns are quarters of a cell where the memory allows, as a start's
+    // line then passes through fewer cells beside it than a whole cell's
+    // starts do.
+    int quarters = 4;
+    for (;; quarters /= 2) {
+        m_firstColumn = static_cast<int64_t>(std::floor(cLo * quarters)) - 1;
+        m_columns = static_cast<int64_t>(std::floor(cHi * quarters)) + 1 - m_firstColumn + 1;
+        if (rows * m_columns <= kMaxEntries) break;
+        if (quarters == 1) return false;
+    }
+    m_parts = quarters;
     // Row r holds the cells of major index firstRow + r.
     const int64_t firstRow = sign > 0 ? m_firstBand + m_nearBands : m_firstBand - farBand;
+
+    // A start whose c lies in column p (c in [p, p + 1) / Q) has its line
+    // within [p + s - A, p + s + B] / Q in a band b, s = floor(Q a b): the
+    // fractions of c and of Q a b add up to less than 2, the band adds
+    // Q |a| on the side a points to, and epsilon covers the walk's rounding
+    // of its minor position and of its direction.
+    const double epsilon = 1e-3 + 16.0 * static_cast<double>(n) / (1 << 23);
+    const int64_t behind = static_cast<int64_t>(std::ceil(quarters * (std::max(0.0, -m_a) + epsilon)));
+    const int64_t ahead = static_cast<int64_t>(std::floor(2.0 + quarters * (std::max(0.0, m_a) + epsilon)));
+    const int width = static_cast<int>(behind + ahead + 1);
 
     const int cells = n - 1;
     const size_t columns = static_cast<size_t>(m_columns);
     m_table.assign(static_cast<size_t>(rows) * columns, kNone);
-    std::vector<double> line0, line1;
-    std::vector<float> height0, height1;
-    std::vector<float> cellG(columns + kWidth), scratch(columns + kWidth);
+    std::vector<float> line0, line1, height0, height1;
+    std::vector<float> parts(columns + static_cast<size_t>(width)), scratch(columns + static_cast<size_t>(width));
+    std::vector<float> cellG;
     double heightLo = std::numeric_limits<double>::infinity(), heightHi = -heightLo, largestG = 0.0;
     float steepest = 0.0f; // the largest height difference within a cell
     for (int64_t r = 0; r < rows; ++r) {
         const int64_t band = firstRow + r;
         if (band < 0 || band >= cells) continue;
-        // Minor cells first .. first + columns + kWidth - 2 feed this row.
-        const int64_t shift = static_cast<int64_t>(std::floor(m_a * static_cast<double>(band)));
-        const int64_t first = m_firstColumn + shift - kLeft;
-        const int64_t last = first + static_cast<int64_t>(columns) + kWidth - 2;
+        const int64_t shift = static_cast<int64_t>(std::floor(quarters * m_a * static_cast<double>(band)));
+        // Quarter columns t0 .. t0 + columns + width - 2 feed this row.
+        const int64_t t0 = m_firstColumn + shift - behind;
+        const int64_t t1 = t0 + static_cast<int64_t>(columns) + width - 2;
+        const int64_t first = FloorDiv(t0, quarters), last = FloorDiv(t1, quarters);
         const int64_t lo = std::max<int64_t>(first, 0), hi = std::min<int64_t>(last, cells - 1);
-        std::fill(cellG.begin(), cellG.end(), kNone);
-        if (lo <= hi) {
-            // G of the vertices lo .. hi + 1 on the two major lines of the band.
-            const size_t count = static_cast<size_t>(hi - lo + 2);
-            line0.resize(count);
-            line1.resize(count);
-            height0.resize(count);
-            height1.resize(count);
-            for (int side = 0; side < 2; ++side) {
-                std::vector<double>& line = side == 0 ? line0 : line1;
-                std::vector<float>& height = side == 0 ? height0 : height1;
-                const int64_t major = band + side;
-                for (size_t i = 0; i < count; ++i) {
-                    const int64_t minor = lo + static_cast<int64_t>(i);
-                    const int64_t x = m_majorZ ? minor : major, z = m_majorZ ? major : minor;
-                    const float h = heights[static_cast<size_t>(z) * static_cast<size_t>(n) + static_cast<size_t>(x)];
-                    height[i] = h;
-                    line[i] = h - m_lambda * (m_ux * static_cast<double>(x) + m_uz * static_cast<double>(z));
-                }
-            }
-            for (size_t i = 0; i + 1 < count; ++i) {
-                const double g = std::max(std::max(line0[i], line0[i + 1]), std::max(line1[i], line1[i + 1]));
-                const float top = std::max(std::max(height0[i], height0[i + 1]), std::max(height1[i], height1[i + 1]));
-                const float bottom =
-                    std::min(std::min(height0[i], height0[i + 1]), std::min(height1[i], height1[i + 1]));
-                steepest = std::max(steepest, top - bottom);
-                heightLo = std::min(heightLo, static_cast<double>(bottom));
-                heightHi = std::max(heightHi, static_cast<double>(top));
-                largestG = std::max(largestG, std::fabs(g));
-                cellG[static_cast<size_t>(lo - first) + i] = static_cast<float>(g);
+        if (lo > hi) continue;
+        // G of the vertices lo .. hi + 1 on the two major lines of the band.
+        const size_t count = static_cast<size_t>(hi - lo + 2);
+        line0.resize(count);
+        line1.resize(count);
+        height0.resize(count);
+        height1.resize(count);
+        for (int side = 0; side < 2; ++side) {
+            float* line = side == 0 ? line0.data() : line1.data();
+            float* height = side == 0 ? height0.data() : height1.data();
+            const int64_t major = band + side;
+            const double base = m_lambda * (m_majorZ ? m_uz : m_ux) * static_cast<double>(major);
+            const double step = m_lambda * (m_majorZ ? m_ux : m_uz);
+            const size_t stride = m_majorZ ? 1 : static_cast<size_t>(n);
+            const float* h = heights + (m_majorZ ? static_cast<size_t>(major) * static_cast<size_t>(n) +
+                                                       static_cast<size_t>(lo)
+                                                 : static_cast<size_t>(lo) * static_cast<size_t>(n) +
+                                                       static_cast<size_t>(major));
+            for (size_t i = 0; i < count; ++i) {
+                const float value = h[i * stride];
+                height[i] = value;
+                line[i] = static_cast<float>(value - (base + step * static_cast<double>(lo + static_cast<int64_t>(i))));
             }
         }
-        SlidingMax8(cellG.data(), static_cast<int>(columns), m_table.data() + static_cast<size_t>(r) * columns,
-                    scratch.data());
+        cellG.resize(count - 1);
+        for (size_t i = 0; i + 1 < count; ++i) {
+            const float g = std::max(std::max(line0[i], line0[i + 1]), std::max(line1[i], line1[i + 1]));
+            const float top = std::max(std::max(height0[i], height0[i + 1]), std::max(height1[i], height1[i + 1]));
+            const float bottom = std::min(std::min(height0[i], height0[i + 1]), std::min(height1[i], height1[i + 1]));
+            steepest = std::max(steepest, top - bottom);
+            heightLo = std::min(heightLo, static_cast<double>(bottom));
+            heightHi = std::max(heightHi, static_cast<double>(top));
+            largestG = std::max(largestG, static_cast<double>(std::fabs(g)));
+            cellG[i] = g;
+        }
+        // Each quarter column takes its cell's value.
+        const size_t total = columns + static_cast<size_t>(width) - 1;
+        for (size_t t = 0; t < total; ++t) {
+            const int64_t cell = FloorDiv(t0 + static_cast<int64_t>(t), quarters);
+            parts[t] = cell >= lo && cell <= hi ? cellG[static_cast<size_t>(cell - lo)] : kNone;
+        }
+        SlidingMax(parts.data(), static_cast<int>(columns), width, m_table.data() + static_cast<size_t>(r) * columns,
+                   scratch.data());
     }
     if (!(heightLo <= heightHi)) heightLo = heightHi = 0.0;
 
-    // The largest row value over `window` rows from each row on, in place:
-    // doubling widths while they fit, then two overlapping spans. Each
-    // pass reads rows below the one it writes, which it has not written.
-    int64_t width = 1;
-    auto combine = [&](int64_t offset, int64_t upTo) {
-        for (int64_t r = 0; r <= upTo; ++r) {
-            float* row = m_table.data() + static_cast<size_t>(r) * columns;
-            const float* other = row + static_cast<size_t>(offset) * columns;
-            for (size_t i = 0; i < columns; ++i)
-                row[i] = std::max(row[i], other[i]);
+    // The largest value over `window` rows from each row on, in place, a
+    // strip of columns at a time so that the strip stays in the cache:
+    // doubling widths while they fit, then two overlapping spans. Each pass
+    // reads rows below the one it writes, which it has not written yet.
+    constexpr size_t kStrip = 512;
+    for (size_t c0 = 0; c0 < columns; c0 += kStrip) {
+        const size_t c1 = std::min(columns, c0 + kStrip);
+        auto combine = [&](int64_t offset, int64_t upTo) {
+            for (int64_t r = 0; r <= upTo; ++r) {
+                float* row = m_table.data() + static_cast<size_t>(r) * columns;
+                const float* other = row + static_cast<size_t>(offset) * columns;
+                for (size_t i = c0; i < c1; ++i)
+                    row[i] = std::max(row[i], other[i]);
+            }
+        };
+        int64_t covered = 1;
+        while (covered * 2 <= window) {
+            combine(covered, rows - 2 * covered);
+            covered *= 2;
         }
-    };
-    while (width * 2 <= window) {
-        combine(width, rows - 2 * width);
-        width *= 2;
+        if (covered < window) combine(window - covered, rows - window);
     }
-    if (width < window) combine(window - width, rows - window);
     m_table.resize(static_cast<size_t>(m_bands) * columns);
 
     // How far below K the table must lie. The exact cell test accepts a
@@ -176,7 +211,7 @@ bool ShadowClearance::prepare(const Heightfield& field, Vec3 light, float distan
     const double reach = static_cast<double>(farBand + 2) * std::sqrt(1.0 + m_a * m_a);
     const double heightMagnitude = std::max(std::fabs(heightLo), std::fabs(heightHi)) + rise * reach + 1.0;
     m_margin = 0.02 + 2.0 * slope * coordinate + 1e-6 * static_cast<double>(farBand + 4) * heightMagnitude +
-               1e-6 * largestG + 4e-5 * reach * (1.0 + rise) + 4e-6 * static_cast<double>(n) * (1.0 + rise);
+               4e-6 * largestG + 4e-5 * reach * (1.0 + rise) + 4e-6 * static_cast<double>(n) * (1.0 + rise);
     m_ready = std::isfinite(m_margin);
     return m_ready;
 }

@@ -54,7 +54,7 @@ public:
         const double major = m_majorZ ? start.z : start.x;
         const double minor = m_majorZ ? start.x : start.z;
         const int64_t band = Floor(major) - m_firstBand;
-        const int64_t column = Floor(minor - m_a * major) - m_firstColumn;
+        const int64_t column = Floor((minor - m_a * major) * m_parts) - m_firstColumn;
         if (static_cast<uint64_t>(band) >= static_cast<uint64_t>(m_bands) ||
             static_cast<uint64_t>(column) >= static_cast<uint64_t>(m_columns))
             return false;
@@ -64,7 +64,9 @@ public:
     }
 
     // Table entries above which prepare gives up (a few hundred MB).
-    static constexpr int64_t kMaxEntries = int64_t(48) << 20;
+    static constexpr int64_t kMaxEntries = int64_t(40) << 20;
+    // The fewest bands the walk covers itself.
+    static constexpr int kNearBands = 2;
 
 private:
     // floor for values well inside the int64 range, without a library call.
@@ -78,6 +80,7 @@ private:
     bool m_majorZ = false;
     int m_nearBands = 0;
     double m_a = 0.0;      // minor advance per major unit
+    double m_parts = 1.0;  // columns per cell
     double m_lambda = 0.0; // d.y / |u|^2
     double m_ux = 0.0, m_uz = 0.0;
     double m_margin = 0.0;
