@@ -164,10 +164,16 @@ bool ShadowClearance::prepare(const Heightfield& field, Vec3 light, float distan
             cellG[i] = g;
         }
         // Each quarter column takes its cell's value.
-        const size_t total = columns + static_cast<size_t>(width) - 1;
-        for (size_t t = 0; t < total; ++t) {
-            const int64_t cell = FloorDiv(t0 + static_cast<int64_t>(t), quarters);
-            parts[t] = cell >= lo && cell <= hi ? cellG[static_cast<size_t>(cell - lo)] : kNone;
+        const int64_t total = static_cast<int64_t>(columns) + width - 1;
+        int64_t cell = first, t = 0;
+        int64_t run = (first + 1) * quarters - t0; // quarters of the first cell from t0 on
+        while (t < total) {
+            const float value = cell >= lo && cell <= hi ? cellG[static_cast<size_t>(cell - lo)] : kNone;
+            const int64_t end = std::min(total, t + run);
+            std::fill(parts.begin() + t, parts.begin() + end, value);
+            t = end;
+            run = quarters;
+            ++cell;
         }
         SlidingMax(parts.data(), static_cast<int>(columns), width, m_table.data() + static_cast<size_t>(r) * columns,
                    scratch.data());
@@ -178,7 +184,7 @@ bool ShadowClearance::prepare(const Heightfield& field, Vec3 light, float distan
     // strip of columns at a time so that the strip stays in the cache:
     // doubling widths while they fit, then two overlapping spans. Each pass
     // reads rows below the one it writes, which it has not written yet.
-    constexpr size_t kStrip = 512;
+    constexpr size_t kStrip = 128;
     for (size_t c0 = 0; c0 < columns; c0 += kStrip) {
         const size_t c1 = std::min(columns, c0 + kStrip);
         auto combine = [&](int64_t offset, int64_t upTo) {
