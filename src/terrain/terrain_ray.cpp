@@ -517,14 +517,6 @@ bool TerrainRay::FirstHit()
     return walk(false);
 }
 
-bool TerrainRay::FirstHitWithin(int bands)
-{
-    if (!valid || bands <= 0) return false;
-    hit = walkCells(*m_field, start, direction, m_length, std::min(m_steps, bands - 1), WalkRule{0.6f, false}, hitPoint,
-                    [](int, int) { return true; });
-    return hit;
-}
-
 bool TerrainRay::Trace()
 {
     return walk(true);

@@ -38,13 +38,6 @@ public:
     // Walks from start toward end and stops at the first hit (hitPoint).
     // The walks use the segment as SetSegment left it.
     bool FirstHit();
-    // FirstHit limited to the walk's first `bands` major bands (the cells
-    // of the first `bands` rows or columns it crosses): a hit found there is
-    // FirstHit's own hit, as the walk visits the same cells in the same
-    // order; false says only that those bands hold no hit.
-    bool FirstHitWithin(int bands);
-    // The major bands the walk of the set segment crosses (0 when invalid).
-    int bands() const { return valid ? m_steps + 1 : 0; }
     // The same walk with the visitor and abort; returns hit.
     bool Trace();
 

@@ -293,11 +293,9 @@ private:
             const float h = OnTriangle(upper[v], upper[v + 1], lower[v], lower[v + 1], column.fraction, row.fraction);
             const Vec3 start = {column.position, h + 0.002f, row.position};
             const Vec3 end = start + m_direction * m_shadowDist;
-            if (!m_ray.SetSegmentInside(start, end)) continue;
-            // Past its first bands the ray is often certainly clear; then
-            // only those bands are walked, and otherwise the whole ray.
-            const bool hit = m_clearance.clear(start) ? m_ray.FirstHitWithin(m_clearance.nearBands()) : m_ray.FirstHit();
-            if (!hit) continue;
+            // Most rays are certainly clear without a walk.
+            if (m_clearance.clear(start, end)) continue;
+            if (!m_ray.SetSegmentInside(start, end) || !m_ray.FirstHit()) continue;
             const Vec3 toHit = start - m_ray.hitPoint;
             const float m = Dot(toHit, toHit) * m_shadowFalloff / m_shadowDistSquared;
             if (m_bytes == 1) {

@@ -56,9 +56,16 @@ bool ShadowClearance::prepare(const Heightfield& field, Vec3 light, float distan
     const Vec3 delta = light * distance;
     const float length = Length(delta);
     if (!(length > 0.0f) || !std::isfinite(length)) return false;
+    // A component too small to move a segment's end off its start is zero
+    // for some segments and not for others; the walks' directions then
+    // differ by the slant of a zero component.
+    const float smallest = 16.0f * static_cast<float>(n) / (1 << 23);
+    for (float component : {delta.x, delta.y, delta.z})
+        if (component != 0.0f && std::fabs(component) < smallest) return false;
     const Vec3 d = Slanted(delta * (1.0f / length));
     if (!(d.y > 0.0f) || !std::isfinite(d.x) || !std::isfinite(d.z)) return false;
 
+    m_side = static_cast<float>(n);
     m_majorZ = std::fabs(d.z) > std::fabs(d.x);
     const double dMajor = m_majorZ ? d.z : d.x, dMinor = m_majorZ ? d.x : d.z;
     const int sign = dMajor > 0.0 ? 1 : -1;
@@ -73,10 +80,10 @@ bool ShadowClearance::prepare(const Heightfield& field, Vec3 light, float distan
     // the major axis, with room for the rounding of the end.
     const double majorReach = std::fabs(static_cast<double>(m_majorZ ? delta.z : delta.x));
     const int64_t farBand = static_cast<int64_t>(majorReach * (1.0 + 1e-5) + 1e-3) + 2;
-    // Ground behind the start and beside the line's first cells is left to
-    // the walk; steeper diagonals reach further behind.
-    m_nearBands = kNearBands + static_cast<int>(std::lround(2.0 * std::fabs(m_a)));
-    if (farBand <= m_nearBands) return false;
+    // The direction a segment's walk takes differs from d by the rounding
+    // of its end (a few units in the last place of a coordinate over the
+    // segment's length).
+    const double turn = 4.0 * static_cast<double>(n) / (1 << 23) / static_cast<double>(length) + 1e-6;
 
     const double majorLo = m_majorZ ? z0 : x0, majorHi = m_majorZ ? z1 : x1;
     const double minorLo = m_majorZ ? x0 : z0, minorHi = m_majorZ ? x1 : z1;
@@ -85,7 +92,7 @@ bool ShadowClearance::prepare(const Heightfield& field, Vec3 light, float distan
     const double c[4] = {minorLo - m_a * majorLo, minorLo - m_a * majorHi, minorHi - m_a * majorLo,
                          minorHi - m_a * majorHi};
     const double cLo = *std::min_element(c, c + 4), cHi = *std::max_element(c, c + 4);
-    const int64_t window = farBand - m_nearBands + 1; // bands nearBands .. farBand
+    const int64_t window = farBand + 1; // bands 0 .. farBand
     const int64_t rows = m_bands + window - 1;
     // Columns are quarters of a cell where the memory allows, as a start's
     // line then passes through fewer cells beside it than a whole cell's
@@ -99,7 +106,7 @@ bool ShadowClearance::prepare(const Heightfield& field, Vec3 light, float distan
     }
     m_parts = quarters;
     // Row r holds the cells of major index firstRow + r.
-    const int64_t firstRow = sign > 0 ? m_firstBand + m_nearBands : m_firstBand - farBand;
+    const int64_t firstRow = sign > 0 ? m_firstBand : m_firstBand - farBand;
 
     // A start whose c lies in column p (c in [p, p + 1) / Q) has its line
     // within [p + s - A, p + s + B] / Q in a band b, s = floor(Q a b): the
@@ -162,6 +169,23 @@ bool ShadowClearance::prepare(const Heightfield& field, Vec3 light, float distan
             heightHi = std::max(heightHi, static_cast<double>(top));
             largestG = std::max(largestG, static_cast<double>(std::fabs(g)));
             cellG[i] = g;
+        }
+        // A triangle that rises along the light at least as fast as the ray
+        // can be met; one that rises more slowly never is: the exact cell
+        // test wants the segment to point into the plane (n . d < 0, n the
+        // triangle's upward normal (p, 1, q) as that test forms it). Such
+        // cells drop out, with a tolerance for the rounding of n . d and of
+        // a segment's own direction.
+        for (size_t i = 0; i + 1 < count; ++i) {
+            const float h00 = height0[i];
+            const float h10 = m_majorZ ? height0[i + 1] : height1[i];
+            const float h01 = m_majorZ ? height1[i] : height0[i + 1];
+            const float h11 = height1[i + 1];
+            const double p1 = h00 - h10, q1 = h00 - h01, p2 = h01 - h11, q2 = h10 - h11;
+            const double nd1 = p1 * d.x + d.y + q1 * d.z, nd2 = p2 * d.x + d.y + q2 * d.z;
+            const double tolerance =
+                (std::fabs(p1) + std::fabs(q1) + std::fabs(p2) + std::fabs(q2) + 1.0) * (turn + 1e-6);
+            if (std::min(nd1, nd2) > tolerance) cellG[i] = kNone;
         }
         // Each quarter column takes its cell's value.
         const int64_t total = static_cast<int64_t>(columns) + width - 1;

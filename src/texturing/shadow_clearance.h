@@ -43,14 +43,13 @@ public:
     bool prepare(const Heightfield& field, Vec3 light, float distance, float x0, float z0, float x1, float z1);
 
     bool ready() const { return m_ready; }
-    // The bands the walk must still cover itself.
-    int nearBands() const { return m_nearBands; }
-    // Whether the ray from `start` (inside the prepared box) toward the
-    // light certainly meets no cell of the terrain past its first
-    // nearBands() bands. Never true for a start outside the box.
-    bool clear(Vec3 start) const
+    // Whether the segment from `start` (inside the prepared box) to `end`
+    // (start + light * distance) certainly meets no terrain. Never true for
+    // a start outside the box or an end outside the map square, whose walk
+    // takes a clipped direction.
+    bool clear(Vec3 start, Vec3 end) const
     {
-        if (!m_ready) return false;
+        if (!m_ready || !(end.x >= 0.0f && end.x <= m_side && end.z >= 0.0f && end.z <= m_side)) return false;
         const double major = m_majorZ ? start.z : start.x;
         const double minor = m_majorZ ? start.x : start.z;
         const int64_t band = Floor(major) - m_firstBand;
@@ -63,10 +62,8 @@ public:
                                            static_cast<size_t>(column)]) < k - m_margin;
     }
 
-    // Table entries above which prepare gives up (a few hundred MB).
+    // Table entries above which prepare gives up (160 MB).
     static constexpr int64_t kMaxEntries = int64_t(40) << 20;
-    // The fewest bands the walk covers itself.
-    static constexpr int kNearBands = 2;
 
 private:
     // floor for values well inside the int64 range, without a library call.
@@ -78,7 +75,7 @@ private:
 
     bool m_ready = false;
     bool m_majorZ = false;
-    int m_nearBands = 0;
+    float m_side = 0.0f; // the map square
     double m_a = 0.0;      // minor advance per major unit
     double m_parts = 1.0;  // columns per cell
     double m_lambda = 0.0; // d.y / |u|^2
