@@ -441,7 +441,6 @@ bool Heightfield::InsideBox(Vec3 point) const
 
 // ---- TerrainRay -------------------------------------------------------------
 
-
 bool TerrainRay::SetSegment(Vec3 segmentStart, Vec3 segmentEnd)
 {
     valid = false;

@@ -94,17 +94,17 @@ bool ShadowClearance::prepare(const Heightfield& field, Vec3 light, float distan
     const double cLo = *std::min_element(c, c + 4), cHi = *std::max_element(c, c + 4);
     const int64_t window = farBand + 1; // bands 0 .. farBand
     const int64_t rows = m_bands + window - 1;
-    // Columns are quarters of a cell where the memory allows, as a start's
+    // Columns are halves of a cell where the memory allows, as a start's
     // line then passes through fewer cells beside it than a whole cell's
-    // starts do.
-    int quarters = 4;
-    for (;; quarters /= 2) {
-        m_firstColumn = static_cast<int64_t>(std::floor(cLo * quarters)) - 1;
-        m_columns = static_cast<int64_t>(std::floor(cHi * quarters)) + 1 - m_firstColumn + 1;
+    // starts do (quarters gain no more than they cost to build).
+    int perCell = 2;
+    for (;; perCell /= 2) {
+        m_firstColumn = static_cast<int64_t>(std::floor(cLo * perCell)) - 1;
+        m_columns = static_cast<int64_t>(std::floor(cHi * perCell)) + 1 - m_firstColumn + 1;
         if (rows * m_columns <= kMaxEntries) break;
-        if (quarters == 1) return false;
+        if (perCell == 1) return false;
     }
-    m_parts = quarters;
+    m_parts = perCell;
     // Row r holds the cells of major index firstRow + r.
     const int64_t firstRow = sign > 0 ? m_firstBand : m_firstBand - farBand;
 
@@ -114,26 +114,26 @@ bool ShadowClearance::prepare(const Heightfield& field, Vec3 light, float distan
     // Q |a| on the side a points to, and epsilon covers the walk's rounding
     // of its minor position and of its direction.
     const double epsilon = 1e-3 + 16.0 * static_cast<double>(n) / (1 << 23);
-    const int64_t behind = static_cast<int64_t>(std::ceil(quarters * (std::max(0.0, -m_a) + epsilon)));
-    const int64_t ahead = static_cast<int64_t>(std::floor(2.0 + quarters * (std::max(0.0, m_a) + epsilon)));
+    const int64_t behind = static_cast<int64_t>(std::ceil(perCell * (std::max(0.0, -m_a) + epsilon)));
+    const int64_t ahead = static_cast<int64_t>(std::floor(2.0 + perCell * (std::max(0.0, m_a) + epsilon)));
     const int width = static_cast<int>(behind + ahead + 1);
 
     const int cells = n - 1;
     const size_t columns = static_cast<size_t>(m_columns);
     m_table.assign(static_cast<size_t>(rows) * columns, kNone);
     std::vector<float> line0, line1, height0, height1;
-    std::vector<float> parts(columns + static_cast<size_t>(width)), scratch(columns + static_cast<size_t>(width));
+    std::vector<float> spread(columns + static_cast<size_t>(width)), scratch(columns + static_cast<size_t>(width));
     std::vector<float> cellG;
     double heightLo = std::numeric_limits<double>::infinity(), heightHi = -heightLo, largestG = 0.0;
     float steepest = 0.0f; // the largest height difference within a cell
     for (int64_t r = 0; r < rows; ++r) {
         const int64_t band = firstRow + r;
         if (band < 0 || band >= cells) continue;
-        const int64_t shift = static_cast<int64_t>(std::floor(quarters * m_a * static_cast<double>(band)));
-        // Quarter columns t0 .. t0 + columns + width - 2 feed this row.
+        const int64_t shift = static_cast<int64_t>(std::floor(perCell * m_a * static_cast<double>(band)));
+        // Part columns t0 .. t0 + columns + width - 2 feed this row.
         const int64_t t0 = m_firstColumn + shift - behind;
         const int64_t t1 = t0 + static_cast<int64_t>(columns) + width - 2;
-        const int64_t first = FloorDiv(t0, quarters), last = FloorDiv(t1, quarters);
+        const int64_t first = FloorDiv(t0, perCell), last = FloorDiv(t1, perCell);
         const int64_t lo = std::max<int64_t>(first, 0), hi = std::min<int64_t>(last, cells - 1);
         if (lo > hi) continue;
         // G of the vertices lo .. hi + 1 on the two major lines of the band.
@@ -149,10 +149,9 @@ bool ShadowClearance::prepare(const Heightfield& field, Vec3 light, float distan
             const double base = m_lambda * (m_majorZ ? m_uz : m_ux) * static_cast<double>(major);
             const double step = m_lambda * (m_majorZ ? m_ux : m_uz);
             const size_t stride = m_majorZ ? 1 : static_cast<size_t>(n);
-            const float* h = heights + (m_majorZ ? static_cast<size_t>(major) * static_cast<size_t>(n) +
-                                                       static_cast<size_t>(lo)
-                                                 : static_cast<size_t>(lo) * static_cast<size_t>(n) +
-                                                       static_cast<size_t>(major));
+            const float* h =
+                heights + (m_majorZ ? static_cast<size_t>(major) * static_cast<size_t>(n) + static_cast<size_t>(lo)
+                                    : static_cast<size_t>(lo) * static_cast<size_t>(n) + static_cast<size_t>(major));
             for (size_t i = 0; i < count; ++i) {
                 const float value = h[i * stride];
                 height[i] = value;
@@ -187,19 +186,19 @@ bool ShadowClearance::prepare(const Heightfield& field, Vec3 light, float distan
                 (std::fabs(p1) + std::fabs(q1) + std::fabs(p2) + std::fabs(q2) + 1.0) * (turn + 1e-6);
             if (std::min(nd1, nd2) > tolerance) cellG[i] = kNone;
         }
-        // Each quarter column takes its cell's value.
+        // Each part column takes its cell's value.
         const int64_t total = static_cast<int64_t>(columns) + width - 1;
         int64_t cell = first, t = 0;
-        int64_t run = (first + 1) * quarters - t0; // quarters of the first cell from t0 on
+        int64_t run = (first + 1) * perCell - t0; // columns of the first cell from t0 on
         while (t < total) {
             const float value = cell >= lo && cell <= hi ? cellG[static_cast<size_t>(cell - lo)] : kNone;
             const int64_t end = std::min(total, t + run);
-            std::fill(parts.begin() + t, parts.begin() + end, value);
+            std::fill(spread.begin() + t, spread.begin() + end, value);
             t = end;
-            run = quarters;
+            run = perCell;
             ++cell;
         }
-        SlidingMax(parts.data(), static_cast<int>(columns), width, m_table.data() + static_cast<size_t>(r) * columns,
+        SlidingMax(spread.data(), static_cast<int>(columns), width, m_table.data() + static_cast<size_t>(r) * columns,
                    scratch.data());
     }
     if (!(heightLo <= heightHi)) heightLo = heightHi = 0.0;

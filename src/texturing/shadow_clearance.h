@@ -58,8 +58,9 @@ public:
             static_cast<uint64_t>(column) >= static_cast<uint64_t>(m_columns))
             return false;
         const double k = static_cast<double>(start.y) - m_lambda * (m_ux * start.x + m_uz * start.z);
-        return static_cast<double>(m_table[static_cast<size_t>(band) * static_cast<size_t>(m_columns) +
-                                           static_cast<size_t>(column)]) < k - m_margin;
+        return static_cast<double>(
+                   m_table[static_cast<size_t>(band) * static_cast<size_t>(m_columns) + static_cast<size_t>(column)]) <
+               k - m_margin;
     }
 
     // Table entries above which prepare gives up (160 MB).
@@ -75,7 +76,7 @@ private:
 
     bool m_ready = false;
     bool m_majorZ = false;
-    float m_side = 0.0f; // the map square
+    float m_side = 0.0f;   // the map square
     double m_a = 0.0;      // minor advance per major unit
     double m_parts = 1.0;  // columns per cell
     double m_lambda = 0.0; // d.y / |u|^2
