@@ -36,6 +36,64 @@ void SlidingMax(const float* in, int count, int width, float* out, float* scratc
         out[i] = std::max(scratch[i], scratch[i + rest]);
 }
 
+// Running extremes of the cells, lane by lane so that the loops below run
+// in vector registers.
+constexpr int kLanes = 8;
+struct CellStats {
+    float steepest[kLanes] = {};                           // the largest height difference within a cell
+    float low[kLanes], high[kLanes], largest[kLanes] = {}; // heights and |G|
+    CellStats()
+    {
+        std::fill(low, low + kLanes, std::numeric_limits<float>::infinity());
+        std::fill(high, high + kLanes, -std::numeric_limits<float>::infinity());
+    }
+    void finish(float& steep, float& lo, float& hi, float& big) const
+    {
+        steep = *std::max_element(steepest, steepest + kLanes);
+        lo = *std::min_element(low, low + kLanes);
+        hi = *std::max_element(high, high + kLanes);
+        big = *std::max_element(largest, largest + kLanes);
+        if (!(lo <= hi)) lo = hi = 0.0f;
+    }
+};
+
+// The largest G of each of `count` cells between two major lines (G and
+// heights of their vertices), or minus infinity for a cell no ray along d
+// can meet: the exact cell test wants the segment to point into a
+// triangle's plane (n . d < 0, n the upward normal (p, 1, q) as that test
+// forms it), so a triangle that rises along the light more slowly than the
+// ray is never met. The tolerance covers the rounding of n . d and of a
+// segment's own direction (slack per unit of |p| + |q| + 1).
+template <bool MajorZ>
+void CellRow(const float* __restrict g0, const float* __restrict g1, const float* __restrict h0,
+             const float* __restrict h1, size_t count, Vec3 d, float slack, float* __restrict out, CellStats& stats)
+{
+    const float dx = d.x, dy = d.y, dz = d.z;
+    auto cell = [&](size_t i, int lane) {
+        const float g = std::max(std::max(g0[i], g0[i + 1]), std::max(g1[i], g1[i + 1]));
+        const float top = std::max(std::max(h0[i], h0[i + 1]), std::max(h1[i], h1[i + 1]));
+        const float bottom = std::min(std::min(h0[i], h0[i + 1]), std::min(h1[i], h1[i + 1]));
+        stats.steepest[lane] = std::max(stats.steepest[lane], top - bottom);
+        stats.low[lane] = std::min(stats.low[lane], bottom);
+        stats.high[lane] = std::max(stats.high[lane], top);
+        stats.largest[lane] = std::max(stats.largest[lane], std::fabs(g));
+        const float h00 = h0[i];
+        const float h10 = MajorZ ? h0[i + 1] : h1[i];
+        const float h01 = MajorZ ? h1[i] : h0[i + 1];
+        const float h11 = h1[i + 1];
+        const float p1 = h00 - h10, q1 = h00 - h01, p2 = h01 - h11, q2 = h10 - h11;
+        const float nd1 = p1 * dx + dy + q1 * dz, nd2 = p2 * dx + dy + q2 * dz;
+        const float tolerance = (std::fabs(p1) + std::fabs(q1) + std::fabs(p2) + std::fabs(q2) + 1.0f) * slack;
+        out[i] = std::min(nd1, nd2) > tolerance ? kNone : g;
+    };
+    size_t i = 0;
+    for (; i + kLanes <= count; i += kLanes)
+        for (int lane = 0; lane < kLanes; ++lane)
+            cell(i + static_cast<size_t>(lane), lane);
+    for (; i < count; ++i)
+        cell(i, 0);
+}
+
 int64_t FloorDiv(int64_t a, int64_t b)
 {
     return a >= 0 ? a / b : -((-a + b - 1) / b);
@@ -156,9 +214,7 @@ bool ShadowClearance::prepare(const Heightfield& field, Vec3 light, float distan
     m_table.assign(static_cast<size_t>(rows) * columns, kNone);
     std::vector<float> spread(columns + static_cast<size_t>(width)), scratch(columns + static_cast<size_t>(width));
     std::vector<float> cellG(count - 1);
-    float heightLo = std::numeric_limits<float>::infinity(), heightHi = -heightLo, largestG = 0.0f;
-    float steepest = 0.0f; // the largest height difference within a cell
-    const float dx = d.x, dy = d.y, dz = d.z;
+    CellStats stats;
     const float slack = static_cast<float>(turn + 1e-6);
     int64_t lineBand = -2; // the major line in line1
     for (int64_t r = 0; r < rows; ++r) {
@@ -172,28 +228,12 @@ bool ShadowClearance::prepare(const Heightfield& field, Vec3 light, float distan
         }
         fillLine(band + 1, line1.data(), height1.data());
         lineBand = band + 1;
-        for (size_t i = 0; i + 1 < count; ++i) {
-            const float g = std::max(std::max(line0[i], line0[i + 1]), std::max(line1[i], line1[i + 1]));
-            const float top = std::max(std::max(height0[i], height0[i + 1]), std::max(height1[i], height1[i + 1]));
-            const float bottom = std::min(std::min(height0[i], height0[i + 1]), std::min(height1[i], height1[i + 1]));
-            steepest = std::max(steepest, top - bottom);
-            heightLo = std::min(heightLo, bottom);
-            heightHi = std::max(heightHi, top);
-            largestG = std::max(largestG, std::fabs(g));
-            // A triangle that rises along the light at least as fast as the
-            // ray can be met; one that rises more slowly never is: the exact
-            // cell test wants the segment to point into the plane (n . d <
-            // 0, n the triangle's upward normal (p, 1, q) as that test forms
-            // it). Such cells drop out, with a tolerance for the rounding of
-            // n . d and of a segment's own direction.
-            const float h00 = height0[i];
-            const float h10 = m_majorZ ? height0[i + 1] : height1[i];
-            const float h01 = m_majorZ ? height1[i] : height0[i + 1];
-            const float h11 = height1[i + 1];
-            const float p1 = h00 - h10, q1 = h00 - h01, p2 = h01 - h11, q2 = h10 - h11;
-            const float nd1 = p1 * dx + dy + q1 * dz, nd2 = p2 * dx + dy + q2 * dz;
-            const float tolerance = (std::fabs(p1) + std::fabs(q1) + std::fabs(p2) + std::fabs(q2) + 1.0f) * slack;
-            cellG[i] = std::min(nd1, nd2) > tolerance ? kNone : g;
+        if (m_majorZ) {
+            CellRow<true>(line0.data(), line1.data(), height0.data(), height1.data(), count - 1, d, slack, cellG.data(),
+                          stats);
+        } else {
+            CellRow<false>(line0.data(), line1.data(), height0.data(), height1.data(), count - 1, d, slack,
+                           cellG.data(), stats);
         }
         // Part columns t0 .. t0 + columns + width - 2 feed this row; each
         // takes its cell's value.
@@ -212,7 +252,8 @@ bool ShadowClearance::prepare(const Heightfield& field, Vec3 light, float distan
         SlidingMax(spread.data(), static_cast<int>(columns), width, m_table.data() + static_cast<size_t>(r) * columns,
                    scratch.data());
     }
-    if (!(heightLo <= heightHi)) heightLo = heightHi = 0.0f;
+    float steepest, heightLo, heightHi, largestG;
+    stats.finish(steepest, heightLo, heightHi, largestG);
 
     // The largest value over `window` rows from each row on, in place, a
     // strip of columns at a time so that the strip stays in the cache:
