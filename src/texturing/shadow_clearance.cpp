@@ -139,9 +139,10 @@ bool ShadowClearance::prepare(const Heightfield& field, Vec3 light, float distan
     const double majorReach = std::fabs(static_cast<double>(m_majorZ ? delta.z : delta.x));
     const int64_t farBand = static_cast<int64_t>(majorReach * (1.0 + 1e-5) + 1e-3) + 2;
     // The direction a segment's walk takes differs from d by the rounding
-    // of its end (a few units in the last place of a coordinate over the
-    // segment's length).
-    const double turn = 4.0 * static_cast<double>(n) / (1 << 23) / static_cast<double>(length) + 1e-6;
+    // of its end, clipped to the map square or not (a few units in the
+    // last place of a coordinate over the length it keeps, at least kKept
+    // of the whole, less a rounding).
+    const double turn = 4.0 * static_cast<double>(n) / (1 << 23) / (0.9 * kKept * static_cast<double>(length)) + 1e-6;
 
     const double majorLo = m_majorZ ? z0 : x0, majorHi = m_majorZ ? z1 : x1;
     const double minorLo = m_majorZ ? x0 : z0, minorHi = m_majorZ ? x1 : z1;

@@ -30,6 +30,7 @@
 
 #include "shared/vec3.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -48,12 +49,13 @@ public:
     bool ready() const { return m_ready; }
     // Whether the segment from `start` (inside the prepared box) to `end`
     // (start + light * distance) certainly meets no terrain. Never true for
-    // a start outside the box or an end outside the map square, whose walk
-    // takes a clipped direction.
+    // a start outside the box, nor for a segment that keeps less than
+    // kKept of its length inside the map square: the walk takes the
+    // direction of the part it keeps, which then strays too far.
     bool clear(Vec3 start, Vec3 end) const
     {
-        if (!m_ready || !(end.x >= 0.0f && end.x <= m_side && end.z >= 0.0f && end.z <= m_side) ||
-            !(start.x >= 0.0f && start.x <= m_side && start.z >= 0.0f && start.z <= m_side))
+        if (!m_ready || !(start.x >= 0.0f && start.x <= m_side && start.z >= 0.0f && start.z <= m_side)) return false;
+        if (!(end.x >= 0.0f && end.x <= m_side && end.z >= 0.0f && end.z <= m_side) && !keepsEnough(start, end))
             return false;
         const double major = m_majorZ ? start.z : start.x;
         const double minor = m_majorZ ? start.x : start.z;
@@ -71,7 +73,22 @@ public:
     // Table entries above which prepare gives up (160 MB).
     static constexpr int64_t kMaxEntries = int64_t(40) << 20;
 
+    // The least fraction of a segment inside the map square that clear()
+    // judges.
+    static constexpr float kKept = 0.25f;
+
 private:
+    bool keepsEnough(Vec3 start, Vec3 end) const
+    {
+        if (!std::isfinite(end.x) || !std::isfinite(end.z)) return false;
+        float kept = 1.0f;
+        if (end.x < 0.0f) kept = std::min(kept, start.x / (start.x - end.x));
+        if (end.x > m_side) kept = std::min(kept, (m_side - start.x) / (end.x - start.x));
+        if (end.z < 0.0f) kept = std::min(kept, start.z / (start.z - end.z));
+        if (end.z > m_side) kept = std::min(kept, (m_side - start.z) / (end.z - start.z));
+        return kept >= kKept;
+    }
+
     // floor for values well inside the int64 range, without a library call.
     static int64_t Floor(double x)
     {
