@@ -103,7 +103,9 @@ TEST(ShadowClearance, NoClearRayMeetsTheTerrain)
             // but for the grazing low sun); near the edges many rays leave
             // the map early and are walked.
             allHits += hits;
-            if (box.x1 - box.x0 > 100.0f) EXPECT_GT(clear, (rays - hits) / 4);
+            if (box.x1 - box.x0 > 100.0f) {
+                EXPECT_GT(clear, (rays - hits) / 4);
+            }
         }
     }
 }
