@@ -295,7 +295,7 @@ private:
             const Vec3 end = start + m_direction * m_shadowDist;
             // Most rays are certainly clear without a walk.
             if (m_clearance.clear(start, end)) continue;
-            if (!m_ray.SetSegmentInside(start, end) || !m_ray.FirstHit()) continue;
+            if (!m_ray.SetSegment(start, end) || !m_ray.FirstHit()) continue;
             const Vec3 toHit = start - m_ray.hitPoint;
             const float m = Dot(toHit, toHit) * m_shadowFalloff / m_shadowDistSquared;
             if (m_bytes == 1) {

@@ -36,6 +36,64 @@ void SlidingMax(const float* in, int count, int width, float* out, float* scratc
         out[i] = std::max(scratch[i], scratch[i + rest]);
 }
 
+// Running extremes of the cells, lane by lane so that the loops below run
+// in vector registers.
+constexpr int kLanes = 8;
+struct CellStats {
+    float steepest[kLanes] = {};                           // the largest height difference within a cell
+    float low[kLanes], high[kLanes], largest[kLanes] = {}; // heights and |G|
+    CellStats()
+    {
+        std::fill(low, low + kLanes, std::numeric_limits<float>::infinity());
+        std::fill(high, high + kLanes, -std::numeric_limits<float>::infinity());
+    }
+    void finish(float& steep, float& lo, float& hi, float& big) const
+    {
+        steep = *std::max_element(steepest, steepest + kLanes);
+        lo = *std::min_element(low, low + kLanes);
+        hi = *std::max_element(high, high + kLanes);
+        big = *std::max_element(largest, largest + kLanes);
+        if (!(lo <= hi)) lo = hi = 0.0f;
+    }
+};
+
+// The largest G of each of `count` cells between two major lines (G and
+// heights of their vertices), or minus infinity for a cell no ray along d
+// can meet: the exact cell test wants the segment to point into a
+// triangle's plane (n . d < 0, n the upward normal (p, 1, q) as that test
+// forms it), so a triangle that rises along the light more slowly than the
+// ray is never met. The tolerance covers the rounding of n . d and of a
+// segment's own direction (slack per unit of |p| + |q| + 1).
+template <bool MajorZ>
+void CellRow(const float* __restrict g0, const float* __restrict g1, const float* __restrict h0,
+             const float* __restrict h1, size_t count, Vec3 d, float slack, float* __restrict out, CellStats& stats)
+{
+    const float dx = d.x, dy = d.y, dz = d.z;
+    auto cell = [&](size_t i, int lane) {
+        const float g = std::max(std::max(g0[i], g0[i + 1]), std::max(g1[i], g1[i + 1]));
+        const float top = std::max(std::max(h0[i], h0[i + 1]), std::max(h1[i], h1[i + 1]));
+        const float bottom = std::min(std::min(h0[i], h0[i + 1]), std::min(h1[i], h1[i + 1]));
+        stats.steepest[lane] = std::max(stats.steepest[lane], top - bottom);
+        stats.low[lane] = std::min(stats.low[lane], bottom);
+        stats.high[lane] = std::max(stats.high[lane], top);
+        stats.largest[lane] = std::max(stats.largest[lane], std::fabs(g));
+        const float h00 = h0[i];
+        const float h10 = MajorZ ? h0[i + 1] : h1[i];
+        const float h01 = MajorZ ? h1[i] : h0[i + 1];
+        const float h11 = h1[i + 1];
+        const float p1 = h00 - h10, q1 = h00 - h01, p2 = h01 - h11, q2 = h10 - h11;
+        const float nd1 = p1 * dx + dy + q1 * dz, nd2 = p2 * dx + dy + q2 * dz;
+        const float tolerance = (std::fabs(p1) + std::fabs(q1) + std::fabs(p2) + std::fabs(q2) + 1.0f) * slack;
+        out[i] = std::min(nd1, nd2) > tolerance ? kNone : g;
+    };
+    size_t i = 0;
+    for (; i + kLanes <= count; i += kLanes)
+        for (int lane = 0; lane < kLanes; ++lane)
+            cell(i + static_cast<size_t>(lane), lane);
+    for (; i < count; ++i)
+        cell(i, 0);
+}
+
 int64_t FloorDiv(int64_t a, int64_t b)
 {
     return a >= 0 ? a / b : -((-a + b - 1) / b);
@@ -81,9 +139,10 @@ bool ShadowClearance::prepare(const Heightfield& field, Vec3 light, float distan
     const double majorReach = std::fabs(static_cast<double>(m_majorZ ? delta.z : delta.x));
     const int64_t farBand = static_cast<int64_t>(majorReach * (1.0 + 1e-5) + 1e-3) + 2;
     // The direction a segment's walk takes differs from d by the rounding
-    // of its end (a few units in the last place of a coordinate over the
-    // segment's length).
-    const double turn = 4.0 * static_cast<double>(n) / (1 << 23) / static_cast<double>(length) + 1e-6;
+    // of its end, clipped to the map square or not (a few units in the
+    // last place of a coordinate over the length it keeps, at least kKept
+    // of the whole, less a rounding).
+    const double turn = 4.0 * static_cast<double>(n) / (1 << 23) / (0.9 * kKept * static_cast<double>(length)) + 1e-6;
 
     const double majorLo = m_majorZ ? z0 : x0, majorHi = m_majorZ ? z1 : x1;
     const double minorLo = m_majorZ ? x0 : z0, minorHi = m_majorZ ? x1 : z1;
@@ -121,75 +180,68 @@ bool ShadowClearance::prepare(const Heightfield& field, Vec3 light, float distan
     const int cells = n - 1;
     const size_t columns = static_cast<size_t>(m_columns);
     m_table.assign(static_cast<size_t>(rows) * columns, kNone);
-    std::vector<float> line0, line1, height0, height1;
+    // The cells any row reads: the shift grows or falls steadily with the
+    // band, so the extreme rows bound them.
+    auto shiftOf = [&](int64_t band) {
+        return static_cast<int64_t>(std::floor(perCell * m_a * static_cast<double>(band)));
+    };
+    const int64_t bandLo = std::max<int64_t>(firstRow, 0), bandHi = std::min<int64_t>(firstRow + rows - 1, cells - 1);
+    if (bandLo > bandHi) return false;
+    const int64_t shiftLo = std::min(shiftOf(bandLo), shiftOf(bandHi));
+    const int64_t shiftHi = std::max(shiftOf(bandLo), shiftOf(bandHi));
+    const int64_t lo = std::max<int64_t>(FloorDiv(m_firstColumn + shiftLo - behind, perCell), 0);
+    const int64_t hi = std::min<int64_t>(
+        FloorDiv(m_firstColumn + shiftHi - behind + static_cast<int64_t>(columns) + width - 2, perCell), cells - 1);
+    if (lo > hi) return false;
+    const size_t count = static_cast<size_t>(hi - lo + 2); // vertices lo .. hi + 1
+
+    // G and the heights of the vertices lo .. hi + 1 on one major line.
+    std::vector<float> line0(count), line1(count), height0(count), height1(count);
+    const double step = m_lambda * (m_majorZ ? m_ux : m_uz);
+    auto fillLine = [&](int64_t major, float* line, float* height) {
+        const double base =
+            m_lambda * (m_majorZ ? m_uz : m_ux) * static_cast<double>(major) + step * static_cast<double>(lo);
+        const size_t stride = m_majorZ ? 1 : static_cast<size_t>(n);
+        const float* h =
+            heights + (m_majorZ ? static_cast<size_t>(major) * static_cast<size_t>(n) + static_cast<size_t>(lo)
+                                : static_cast<size_t>(lo) * static_cast<size_t>(n) + static_cast<size_t>(major));
+        for (size_t i = 0; i < count; ++i) {
+            const float value = h[i * stride];
+            height[i] = value;
+            line[i] = value - static_cast<float>(base + step * static_cast<double>(i));
+        }
+    };
+
+    m_table.assign(static_cast<size_t>(rows) * columns, kNone);
     std::vector<float> spread(columns + static_cast<size_t>(width)), scratch(columns + static_cast<size_t>(width));
-    std::vector<float> cellG;
-    double heightLo = std::numeric_limits<double>::infinity(), heightHi = -heightLo, largestG = 0.0;
-    float steepest = 0.0f; // the largest height difference within a cell
+    std::vector<float> cellG(count - 1);
+    CellStats stats;
+    const float slack = static_cast<float>(turn + 1e-6);
+    int64_t lineBand = -2; // the major line in line1
     for (int64_t r = 0; r < rows; ++r) {
         const int64_t band = firstRow + r;
         if (band < 0 || band >= cells) continue;
-        const int64_t shift = static_cast<int64_t>(std::floor(perCell * m_a * static_cast<double>(band)));
-        // Part columns t0 .. t0 + columns + width - 2 feed this row.
-        const int64_t t0 = m_firstColumn + shift - behind;
-        const int64_t t1 = t0 + static_cast<int64_t>(columns) + width - 2;
-        const int64_t first = FloorDiv(t0, perCell), last = FloorDiv(t1, perCell);
-        const int64_t lo = std::max<int64_t>(first, 0), hi = std::min<int64_t>(last, cells - 1);
-        if (lo > hi) continue;
-        // G of the vertices lo .. hi + 1 on the two major lines of the band.
-        const size_t count = static_cast<size_t>(hi - lo + 2);
-        line0.resize(count);
-        line1.resize(count);
-        height0.resize(count);
-        height1.resize(count);
-        for (int side = 0; side < 2; ++side) {
-            float* line = side == 0 ? line0.data() : line1.data();
-            float* height = side == 0 ? height0.data() : height1.data();
-            const int64_t major = band + side;
-            const double base = m_lambda * (m_majorZ ? m_uz : m_ux) * static_cast<double>(major);
-            const double step = m_lambda * (m_majorZ ? m_ux : m_uz);
-            const size_t stride = m_majorZ ? 1 : static_cast<size_t>(n);
-            const float* h =
-                heights + (m_majorZ ? static_cast<size_t>(major) * static_cast<size_t>(n) + static_cast<size_t>(lo)
-                                    : static_cast<size_t>(lo) * static_cast<size_t>(n) + static_cast<size_t>(major));
-            for (size_t i = 0; i < count; ++i) {
-                const float value = h[i * stride];
-                height[i] = value;
-                line[i] = static_cast<float>(value - (base + step * static_cast<double>(lo + static_cast<int64_t>(i))));
-            }
+        if (lineBand == band) {
+            std::swap(line0, line1);
+            std::swap(height0, height1);
+        } else {
+            fillLine(band, line0.data(), height0.data());
         }
-        cellG.resize(count - 1);
-        for (size_t i = 0; i + 1 < count; ++i) {
-            const float g = std::max(std::max(line0[i], line0[i + 1]), std::max(line1[i], line1[i + 1]));
-            const float top = std::max(std::max(height0[i], height0[i + 1]), std::max(height1[i], height1[i + 1]));
-            const float bottom = std::min(std::min(height0[i], height0[i + 1]), std::min(height1[i], height1[i + 1]));
-            steepest = std::max(steepest, top - bottom);
-            heightLo = std::min(heightLo, static_cast<double>(bottom));
-            heightHi = std::max(heightHi, static_cast<double>(top));
-            largestG = std::max(largestG, static_cast<double>(std::fabs(g)));
-            cellG[i] = g;
+        fillLine(band + 1, line1.data(), height1.data());
+        lineBand = band + 1;
+        if (m_majorZ) {
+            CellRow<true>(line0.data(), line1.data(), height0.data(), height1.data(), count - 1, d, slack, cellG.data(),
+                          stats);
+        } else {
+            CellRow<false>(line0.data(), line1.data(), height0.data(), height1.data(), count - 1, d, slack,
+                           cellG.data(), stats);
         }
-        // A triangle that rises along the light at least as fast as the ray
-        // can be met; one that rises more slowly never is: the exact cell
-        // test wants the segment to point into the plane (n . d < 0, n the
-        // triangle's upward normal (p, 1, q) as that test forms it). Such
-        // cells drop out, with a tolerance for the rounding of n . d and of
-        // a segment's own direction.
-        for (size_t i = 0; i + 1 < count; ++i) {
-            const float h00 = height0[i];
-            const float h10 = m_majorZ ? height0[i + 1] : height1[i];
-            const float h01 = m_majorZ ? height1[i] : height0[i + 1];
-            const float h11 = height1[i + 1];
-            const double p1 = h00 - h10, q1 = h00 - h01, p2 = h01 - h11, q2 = h10 - h11;
-            const double nd1 = p1 * d.x + d.y + q1 * d.z, nd2 = p2 * d.x + d.y + q2 * d.z;
-            const double tolerance =
-                (std::fabs(p1) + std::fabs(q1) + std::fabs(p2) + std::fabs(q2) + 1.0) * (turn + 1e-6);
-            if (std::min(nd1, nd2) > tolerance) cellG[i] = kNone;
-        }
-        // Each part column takes its cell's value.
+        // Part columns t0 .. t0 + columns + width - 2 feed this row; each
+        // takes its cell's value.
+        const int64_t t0 = m_firstColumn + shiftOf(band) - behind;
         const int64_t total = static_cast<int64_t>(columns) + width - 1;
-        int64_t cell = first, t = 0;
-        int64_t run = (first + 1) * perCell - t0; // columns of the first cell from t0 on
+        int64_t cell = FloorDiv(t0, perCell), t = 0;
+        int64_t run = (cell + 1) * perCell - t0; // columns of the first cell from t0 on
         while (t < total) {
             const float value = cell >= lo && cell <= hi ? cellG[static_cast<size_t>(cell - lo)] : kNone;
             const int64_t end = std::min(total, t + run);
@@ -201,7 +253,8 @@ bool ShadowClearance::prepare(const Heightfield& field, Vec3 light, float distan
         SlidingMax(spread.data(), static_cast<int>(columns), width, m_table.data() + static_cast<size_t>(r) * columns,
                    scratch.data());
     }
-    if (!(heightLo <= heightHi)) heightLo = heightHi = 0.0;
+    float steepest, heightLo, heightHi, largestG;
+    stats.finish(steepest, heightLo, heightHi, largestG);
 
     // The largest value over `window` rows from each row on, in place, a
     // strip of columns at a time so that the strip stays in the cache:
@@ -231,7 +284,8 @@ bool ShadowClearance::prepare(const Heightfield& field, Vec3 light, float distan
     // crossing up to 1e-4 plus a few roundings of a coordinate outside the
     // triangle, where the plane may rise above the table's value by its
     // slope times that distance; the walk's running heights, the float
-    // table, the segment's rounded direction and K add rounding in
+    // table (G rounded twice), the segment's rounded direction and K add
+    // rounding in
     // proportion to the magnitudes involved.
     // Both triangle normals of a cell are (p, 1, q) with |p|, |q| at most
     // the cell's height difference.
@@ -239,8 +293,9 @@ bool ShadowClearance::prepare(const Heightfield& field, Vec3 light, float distan
     const double coordinate = 1e-4 + 4.0 * static_cast<double>(n) / (1 << 23);
     const double reach = static_cast<double>(farBand + 2) * std::sqrt(1.0 + m_a * m_a);
     const double heightMagnitude = std::max(std::fabs(heightLo), std::fabs(heightHi)) + rise * reach + 1.0;
+    const double linear = m_lambda * (std::fabs(m_ux) + std::fabs(m_uz)) * static_cast<double>(n);
     m_margin = 0.02 + 2.0 * slope * coordinate + 1e-6 * static_cast<double>(farBand + 4) * heightMagnitude +
-               4e-6 * largestG + 4e-5 * reach * (1.0 + rise) + 4e-6 * static_cast<double>(n) * (1.0 + rise);
+               4e-6 * (largestG + linear) + 4e-5 * reach * (1.0 + rise) + 4e-6 * static_cast<double>(n) * (1.0 + rise);
     m_ready = std::isfinite(m_margin);
     return m_ready;
 }
