@@ -8,6 +8,7 @@
 // whether the array is offered for 2 MiB pages (1) or kept on 4 KiB pages (0).
 // The huge_MiB counter says how much of the array the kernel really gave
 // huge pages.
+#include "bench_memory.h"
 #include "shared/big_array.h"
 
 #include <benchmark/benchmark.h>
@@ -15,8 +16,6 @@
 #include <sys/mman.h>
 
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
 #include <random>
 #include <vector>
 
@@ -25,32 +24,6 @@ namespace {
 constexpr size_t kRow = 4097;
 constexpr size_t kFloats = kRow * kRow;
 constexpr size_t kSamples = size_t(1) << 20;
-
-// Kibibytes of huge pages backing the mapping that holds address, from
-// /proc/self/smaps; -1 when it cannot be read.
-long hugeKiBAt(const void* address)
-{
-    FILE* f = std::fopen("/proc/self/smaps", "r");
-    if (!f) return -1;
-    const auto a = reinterpret_cast<uintptr_t>(address);
-    char line[512];
-    bool inside = false;
-    long result = -1;
-    while (std::fgets(line, sizeof line, f)) {
-        unsigned long begin = 0, end = 0;
-        if (std::sscanf(line, "%lx-%lx ", &begin, &end) == 2 && std::strchr(line, '-') < std::strchr(line, ' ')) {
-            inside = a >= begin && a < end;
-            continue;
-        }
-        long kib = 0;
-        if (inside && std::sscanf(line, "AnonHugePages: %ld kB", &kib) == 1) {
-            result = kib;
-            break;
-        }
-    }
-    std::fclose(f);
-    return result;
-}
 
 struct Pool {
     BigArray<float> data;
@@ -74,7 +47,7 @@ Pool& PoolOf(bool huge)
         }
         for (size_t i = 0; i < kFloats; ++i)
             pool.data[i] = static_cast<float>(i & 1023);
-        pool.hugeKiB = hugeKiBAt(pool.data.get() + kFloats / 2);
+        pool.hugeKiB = bench_memory::HugePageKiB(pool.data.get() + kFloats / 2);
     }
     return pool;
 }
