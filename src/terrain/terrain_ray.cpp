@@ -443,6 +443,39 @@ bool Heightfield::InsideBox(Vec3 point) const
 
 bool TerrainRay::SetSegment(Vec3 segmentStart, Vec3 segmentEnd)
 {
+    // Most segments (shadow rays, short picks) lie wholly inside the map
+    // square: they need none of the clipping below, which gives them this
+    // same state, float for float. Every comparison fails for NaN, which
+    // goes the long way.
+    const float n = static_cast<float>(m_field->size());
+    const bool inside = !m_field->empty() && segmentStart.x >= 0.0f && segmentStart.x <= n && segmentStart.z >= 0.0f &&
+                        segmentStart.z <= n && segmentEnd.x >= 0.0f && segmentEnd.x <= n && segmentEnd.z >= 0.0f &&
+                        segmentEnd.z <= n && std::isfinite(segmentStart.y) && std::isfinite(segmentEnd.y);
+    if (!inside) return setClipped(segmentStart, segmentEnd);
+    const Vec3 delta = segmentEnd - segmentStart;
+    const float deltaLength = Length(delta);
+    if (!(deltaLength > 0.0f) || !std::isfinite(deltaLength)) return setClipped(segmentStart, segmentEnd);
+    const Vec3 d = slanted(delta * (1.0f / deltaLength));
+    if (!(Dot(delta, d) > 0.0f)) return setClipped(segmentStart, segmentEnd);
+    hit = false;
+    abort = false;
+    hitPoint = {-1.0f, -1.0f, -1.0f};
+    lastCell = m_field->cells() * m_field->cells() - 1;
+    start = segmentStart;
+    end = segmentEnd;
+    direction = d;
+    m_length = deltaLength + 1e-3f;
+    const bool majorZ = std::fabs(d.z) > std::fabs(d.x);
+    // Both ends lie in [0, n], where truncation is floor.
+    const int a = static_cast<int>(majorZ ? segmentStart.z : segmentStart.x);
+    const int b = static_cast<int>(majorZ ? segmentEnd.z : segmentEnd.x);
+    m_steps = std::abs(b - a);
+    valid = true;
+    return true;
+}
+
+bool TerrainRay::setClipped(Vec3 segmentStart, Vec3 segmentEnd)
+{
     valid = false;
     hit = false;
     abort = false;

@@ -49,6 +49,7 @@ public:
 
 private:
     bool walk(bool tracing);
+    bool setClipped(Vec3 segmentStart, Vec3 segmentEnd);
 
     const Heightfield* m_field;
     float m_length = 0.0f; // of the clipped segment, with the walk's allowance
