@@ -422,7 +422,8 @@ void EditorSession::connectServices()
     // dimming behind the dialog piled up and the tool windows showed through.
     m_modalHost.drawScene = [this] {
         if (!m_app) return;
-        BeginFrame(Shell().wireframe);
+        // Not BeginFrame: the camera's view the last frame set up stays.
+        ClearFrame();
         m_app->render();
     };
     m_modalHost.closeAtOnce = unattended;

@@ -71,13 +71,21 @@ void PlaceLight(const float direction[3], const float diffuse[4], const float am
     glLightfv(GL_LIGHT0, GL_AMBIENT, ambient);
 }
 
-void ResetModelView() { glLoadIdentity(); }
+void ResetModelView()
+{
+    glLoadIdentity();
+}
 
 void BeginFrame(bool wireframe)
 {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     glLoadIdentity();
     SetPolygonFill(wireframe);
+}
+
+void ClearFrame()
+{
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 }
 
 void SetPolygonFill(bool wireframe)

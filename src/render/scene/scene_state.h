@@ -26,6 +26,9 @@ void ResetModelView();
 void BeginFrame(bool wireframe);
 void SetPolygonFill(bool wireframe);
 void ClearView(const float colour[3]);
+// Clears colour, depth and stencil with the current clear colour and
+// leaves the matrices as they are (the camera's view stays in place).
+void ClearFrame();
 // texture stretched over the whole view (flip: upside down).
 void DrawFullScreenTexture(GlTexture& texture, int width, int height, bool flip);
 // picture centred over the view, its size the view's, blended; the GL
