@@ -14,8 +14,9 @@
 #pragma once
 
 #include "shared/vec3.h"
+#include "terrain/heightfield.h"
 
-class Heightfield;
+#include <cmath>
 
 class TerrainRay {
 public:
@@ -30,6 +31,10 @@ public:
     // non-finite segment. A segment that misses the map square is accepted
     // but leaves `valid` false, so the walks find nothing.
     bool SetSegment(Vec3 segmentStart, Vec3 segmentEnd);
+    // SetSegment for the many segments that lie wholly inside the map
+    // square, without the clipping; the same state, float for float.
+    // Others go through SetSegment.
+    bool SetSegmentInside(Vec3 segmentStart, Vec3 segmentEnd);
     // Walks from start toward end and stops at the first hit (hitPoint).
     // The walks use the segment as SetSegment left it.
     bool FirstHit();
@@ -54,6 +59,40 @@ private:
     float m_length = 0.0f; // of the clipped segment, with the walk's allowance
     int m_steps = 0;       // major cell boundaries the clipped segment crosses
 };
+
+inline bool TerrainRay::SetSegmentInside(Vec3 segmentStart, Vec3 segmentEnd)
+{
+    if (m_field->empty()) return SetSegment(segmentStart, segmentEnd);
+    const float n = static_cast<float>(m_field->size());
+    // Every comparison fails for NaN, which goes the long way.
+    const bool inside = segmentStart.x >= 0.0f && segmentStart.x <= n && segmentStart.z >= 0.0f &&
+                        segmentStart.z <= n && segmentEnd.x >= 0.0f && segmentEnd.x <= n && segmentEnd.z >= 0.0f &&
+                        segmentEnd.z <= n && std::isfinite(segmentStart.y) && std::isfinite(segmentEnd.y);
+    if (!inside) return SetSegment(segmentStart, segmentEnd);
+    const Vec3 delta = segmentEnd - segmentStart;
+    const float deltaLength = Length(delta);
+    if (!(deltaLength > 0.0f) || !std::isfinite(deltaLength)) return SetSegment(segmentStart, segmentEnd);
+    Vec3 d = delta * (1.0f / deltaLength);
+    if (d.x == 0.0f) d.x = 0.001f;
+    if (d.y == 0.0f) d.y = 0.001f;
+    if (d.z == 0.0f) d.z = 0.001f;
+    if (!(Dot(delta, d) > 0.0f)) return SetSegment(segmentStart, segmentEnd);
+    hit = false;
+    abort = false;
+    hitPoint = {-1.0f, -1.0f, -1.0f};
+    lastCell = m_field->cells() * m_field->cells() - 1;
+    start = segmentStart;
+    end = segmentEnd;
+    direction = d;
+    m_length = deltaLength + 1e-3f;
+    const bool majorZ = std::fabs(d.z) > std::fabs(d.x);
+    const float a = majorZ ? segmentStart.z : segmentStart.x, b = majorZ ? segmentEnd.z : segmentEnd.x;
+    // Both lie in [0, n], where truncation is floor.
+    const int fa = static_cast<int>(a), fb = static_cast<int>(b);
+    m_steps = fb > fa ? fb - fa : fa - fb;
+    valid = true;
+    return true;
+}
 
 // The terrain point between nearPoint and farPoint (the camera's near and
 // far points under the cursor), or (0, 0, 0) when there is no map or the

@@ -6,6 +6,7 @@
 #include "shared/vec3.h"
 #include "terrain/heightfield.h"
 #include "terrain/terrain_ray.h"
+#include "texturing/shadow_clearance.h"
 
 #include <algorithm>
 #include <atomic>
@@ -200,7 +201,8 @@ class TexelPass {
 public:
     TexelPass(const Heightfield& field, const LightSettings& light, int bytesPerPixel, int layerSize, bool shadows,
               float shadowDist, float shadowFalloff)
-        : m_heights(field.heights()), m_n(field.size()), m_s(layerSize), m_bytes(bytesPerPixel), m_ray(field)
+        : m_field(&field), m_heights(field.heights()), m_n(field.size()), m_s(layerSize), m_bytes(bytesPerPixel),
+          m_ray(field)
     {
         m_direction = {light.direction[0], light.direction[1], light.direction[2]};
         for (int c = 0; c < 3; ++c) {
@@ -229,6 +231,15 @@ public:
         for (int t = tx0; t < tx1; ++t)
             m_columns.push_back(TexelPosition(t, m_n, m_s));
     }
+    // Readies the shadow rays of texel rows ty0..ty1-1 (columns as set).
+    void prepareShadows(int ty0, int ty1)
+    {
+        if (!m_shadows || m_columns.empty() || ty0 >= ty1) return;
+        const float z0 = TexelPosition(ty0, m_n, m_s).position, z1 = TexelPosition(ty1 - 1, m_n, m_s).position;
+        m_clearance.prepare(*m_field, m_direction, m_shadowDist, m_columns.front().position, z0,
+                            m_columns.back().position, z1);
+    }
+
     // The vertex columns and rows the texels tx0..tx1-1, ty0..ty1-1 read.
     static void VertexRange(int t0, int t1, int n, int s, int& first, int& last)
     {
@@ -282,7 +293,9 @@ private:
             const float h = OnTriangle(upper[v], upper[v + 1], lower[v], lower[v + 1], column.fraction, row.fraction);
             const Vec3 start = {column.position, h + 0.002f, row.position};
             const Vec3 end = start + m_direction * m_shadowDist;
-            if (!m_ray.SetSegment(start, end) || !m_ray.FirstHit()) continue;
+            // Most rays are certainly clear without a walk.
+            if (m_clearance.clear(start, end)) continue;
+            if (!m_ray.SetSegmentInside(start, end) || !m_ray.FirstHit()) continue;
             const Vec3 toHit = start - m_ray.hitPoint;
             const float m = Dot(toHit, toHit) * m_shadowFalloff / m_shadowDistSquared;
             if (m_bytes == 1) {
@@ -294,11 +307,13 @@ private:
         }
     }
 
+    const Heightfield* m_field;
     const float* m_heights;
     int m_n;
     int m_s;
     int m_bytes;
     TerrainRay m_ray;
+    ShadowClearance m_clearance;
     Vec3 m_direction;
     float m_ambient[3];
     float m_light[3];
@@ -472,6 +487,7 @@ void Lightmap::GenerateAll(bool withShadows)
             TexelPass pass(*m_field, light, m_bytesPerPixel, s, shadows, shadowDist, shadowFalloff);
             pass.setLambert(lambert.data(), 0, 0, static_cast<size_t>(n));
             pass.setColumns(0, s);
+            pass.prepareShadows(ty0, ty1);
             for (int ty = ty0; ty < ty1; ++ty) {
                 pass.lightRow(ty, out + static_cast<size_t>(ty) * rowBytes);
                 rowDone();
@@ -531,6 +547,7 @@ void Lightmap::UpdateRegion(const GridRect& rect, bool withShadows)
         TexelPass pass(*m_field, light, m_bytesPerPixel, s, shadows, shadowDist, shadowFalloff);
         pass.setLambert(lambert.data(), x0, z0, stride);
         pass.setColumns(left, right);
+        pass.prepareShadows(top, bottom);
         const int width = right - left;
         const int rows = bottom - top;
         const size_t rowBytes = static_cast<size_t>(width) * m_bytesPerPixel;
