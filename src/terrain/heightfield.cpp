@@ -5,6 +5,7 @@
 #include "terrain/new_map_parameters.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace {
@@ -399,8 +400,36 @@ void Heightfield::GetHeights(std::span<const float> xs, std::span<const float> z
             const size_t begin = done * kGroup;
             const size_t m = std::min(kGroup, count - begin);
             const size_t slot = (done % (kLead + 1)) * kGroup;
-            for (size_t k = 0; k < m; ++k)
-                out[begin + k] = interpolate({index[slot + k], fxs[slot + k], fzs[slot + k]});
+            // The cells are in the cache by now. Their corners are copied
+            // out first, so that the interpolation is a plain loop over
+            // arrays that the compiler turns into vector code, computing
+            // both triangles and choosing without a branch; random points
+            // would mispredict one half of the time.
+            float c00[kGroup];
+            float c10[kGroup];
+            float c01[kGroup];
+            float c11[kGroup];
+            for (size_t k = 0; k < m; ++k) {
+                const float* c = h + index[slot + k];
+                c00[k] = c[0];
+                c10[k] = c[1];
+                c01[k] = c[row];
+                c11[k] = c[row + 1];
+            }
+            const float* gfx = fxs + slot;
+            const float* gfz = fzs + slot;
+            float* groupOut = out.data() + begin;
+            for (size_t k = 0; k < m; ++k) {
+                const float fx = gfx[k];
+                const float fz = gfz[k];
+                const float upper = c01[k] + (c10[k] - c11[k]) * (1.0f - fz) + fx * (c11[k] - c01[k]);
+                const float lower = c00[k] + (c01[k] - c00[k]) * fz + fx * (c10[k] - c00[k]);
+                // Chosen by bits: as a plain ?: the compiler would compute
+                // only the triangle it needs, behind a branch.
+                const uint32_t upperMask = 0u - static_cast<uint32_t>(fx + fz >= 1.0f);
+                groupOut[k] = std::bit_cast<float>((std::bit_cast<uint32_t>(upper) & upperMask) |
+                                                   (std::bit_cast<uint32_t>(lower) & ~upperMask));
+            }
         }
     }
 }
