@@ -57,34 +57,40 @@ struct CellStats {
     }
 };
 
-// The largest G of each of `count` cells between two major lines (G and
-// heights of their vertices), or minus infinity for a cell no ray along d
-// can meet: the exact cell test wants the segment to point into a
-// triangle's plane (n . d < 0, n the upward normal (p, 1, q) as that test
-// forms it), so a triangle that rises along the light more slowly than the
-// ray is never met. The tolerance covers the rounding of n . d and of a
-// segment's own direction (slack per unit of |p| + |q| + 1).
+// The largest G over the triangles of each of `count` cells between two
+// major lines (G and heights of their vertices) that a ray along d can
+// meet, or minus infinity: the exact cell test wants the segment to point
+// into a triangle's plane (n . d < 0, n the upward normal (p, 1, q) as that
+// test forms it), so a triangle that rises along the light more slowly
+// than the ray is never met. The tolerance covers the rounding of n . d and
+// of a segment's own direction (slack per unit of |p| + |q| + 1).
 template <bool MajorZ>
 void CellRow(const float* __restrict g0, const float* __restrict g1, const float* __restrict h0,
              const float* __restrict h1, size_t count, Vec3 d, float slack, float* __restrict out, CellStats& stats)
 {
     const float dx = d.x, dy = d.y, dz = d.z;
     auto cell = [&](size_t i, int lane) {
-        const float g = std::max(std::max(g0[i], g0[i + 1]), std::max(g1[i], g1[i + 1]));
-        const float top = std::max(std::max(h0[i], h0[i + 1]), std::max(h1[i], h1[i + 1]));
-        const float bottom = std::min(std::min(h0[i], h0[i + 1]), std::min(h1[i], h1[i + 1]));
+        const float h00 = h0[i], h11 = h1[i + 1];
+        const float h10 = MajorZ ? h0[i + 1] : h1[i];
+        const float h01 = MajorZ ? h1[i] : h0[i + 1];
+        const float g00 = g0[i], g11 = g1[i + 1];
+        const float g10 = MajorZ ? g0[i + 1] : g1[i];
+        const float g01 = MajorZ ? g1[i] : g0[i + 1];
+        const float top = std::max(std::max(h00, h10), std::max(h01, h11));
+        const float bottom = std::min(std::min(h00, h10), std::min(h01, h11));
+        const float shared = std::max(g10, g01); // the corners both triangles hold
         stats.steepest[lane] = std::max(stats.steepest[lane], top - bottom);
         stats.low[lane] = std::min(stats.low[lane], bottom);
         stats.high[lane] = std::max(stats.high[lane], top);
-        stats.largest[lane] = std::max(stats.largest[lane], std::fabs(g));
-        const float h00 = h0[i];
-        const float h10 = MajorZ ? h0[i + 1] : h1[i];
-        const float h01 = MajorZ ? h1[i] : h0[i + 1];
-        const float h11 = h1[i + 1];
+        stats.largest[lane] = std::max(stats.largest[lane], std::max(std::fabs(shared), std::fabs(std::max(g00, g11))));
+        // Triangle (x, z), (x + 1, z), (x, z + 1) and triangle (x + 1, z +
+        // 1), (x + 1, z), (x, z + 1), with their normals as the cell test
+        // forms them.
         const float p1 = h00 - h10, q1 = h00 - h01, p2 = h01 - h11, q2 = h10 - h11;
         const float nd1 = p1 * dx + dy + q1 * dz, nd2 = p2 * dx + dy + q2 * dz;
-        const float tolerance = (std::fabs(p1) + std::fabs(q1) + std::fabs(p2) + std::fabs(q2) + 1.0f) * slack;
-        out[i] = std::min(nd1, nd2) > tolerance ? kNone : g;
+        const float first = nd1 > (std::fabs(p1) + std::fabs(q1) + 1.0f) * slack ? kNone : std::max(shared, g00);
+        const float second = nd2 > (std::fabs(p2) + std::fabs(q2) + 1.0f) * slack ? kNone : std::max(shared, g11);
+        out[i] = std::max(first, second);
     };
     size_t i = 0;
     for (; i + kLanes <= count; i += kLanes)
