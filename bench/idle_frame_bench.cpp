@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <unistd.h>
 
 #include "app/editor_app.h"
 #include "app/editor_main.h"
@@ -35,7 +36,8 @@ void IdleFrame(benchmark::State& state)
         return;
     }
     // A throw-away program folder: the settings written at the end go there.
-    std::filesystem::path folder = std::filesystem::temp_directory_path() / "glebora_idle_bench";
+    std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("glebora_idle_bench_" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     SetProgramFolder((folder.string() + "/").c_str());
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {

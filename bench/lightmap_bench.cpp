@@ -158,7 +158,8 @@ double GdaldemMsPerMpx(const Heightfield& field)
     static std::map<const Heightfield*, double> measured;
     auto found = measured.find(&field);
     if (found != measured.end()) return found->second;
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "glebora-gdaldem-bench";
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("glebora-gdaldem-bench-" + std::to_string(::getpid()));
     std::error_code ignored;
     std::filesystem::create_directories(folder, ignored);
     const int n = field.size();

@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include "bench_terrain.h"
 #include "map/map_document.h"
@@ -71,7 +72,7 @@ NewMapParameters bigMap()
 
 fs::path benchFolder()
 {
-    fs::path folder = fs::temp_directory_path() / "glebora-bench-map";
+    fs::path folder = fs::temp_directory_path() / ("glebora-bench-map-" + std::to_string(::getpid()));
     fs::create_directories(folder);
     return folder;
 }
@@ -244,7 +245,7 @@ bool g_paintedSaved = false;
 
 fs::path paintedMapPath()
 {
-    fs::path folder = fs::temp_directory_path() / "glebora-bench-painted";
+    fs::path folder = fs::temp_directory_path() / ("glebora-bench-painted-" + std::to_string(::getpid()));
     fs::create_directories(folder);
     return folder / "painted.map";
 }

@@ -82,9 +82,10 @@ ParsedCommand ParseCommand(const CommandSpec& spec, int count, char** words)
     }
     if (parsed.helpRequested) return parsed;
     const int given = static_cast<int>(parsed.arguments.size());
-    if (given > spec.argumentCount) {
-        const std::string& extra = parsed.arguments[static_cast<size_t>(spec.argumentCount)];
-        if (spec.argumentCount == 0) fail(commandPhrase(spec) + " takes no arguments; \"" + extra + "\" is one.");
+    const int most = spec.argumentCount + spec.optionalArguments;
+    if (given > most) {
+        const std::string& extra = parsed.arguments[static_cast<size_t>(most)];
+        if (most == 0) fail(commandPhrase(spec) + " takes no arguments; \"" + extra + "\" is one.");
         fail(commandPhrase(spec) + " takes " + spec.needs + " (" + spec.arguments + "); \"" + extra +
              "\" is one word too many.");
     }

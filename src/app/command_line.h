@@ -22,10 +22,11 @@ struct OptionSpec {
 struct CommandSpec {
     const char* name;      // "brush"; "" for the editor itself
     const char* arguments; // "MAP TOOL X Z", as the usage shows them
-    int argumentCount;     // exactly this many
+    int argumentCount;     // at least this many
     const char* needs;     // "a map, a tool and a point"
     std::vector<OptionSpec> options;
-    const char* help; // what the command does, one line
+    const char* help;          // what the command does, one line
+    int optionalArguments = 0; // this many more may follow
 };
 
 // A mistake on the command line; the message names the option or word.

@@ -186,12 +186,16 @@ bool EditorApp::init()
     m_cache->UploadPendingTextures();
     createToolWindows();
 
-    if (!mapPath.empty() && m_fileCommands->openStartupMap(mapPath.c_str())) return true;
+    if (!m_commandLineMap.empty()) {
+        if (m_fileCommands->openNamedMap(m_commandLineMap.c_str())) return true;
+    } else if (!mapPath.empty() && m_fileCommands->openStartupMap(mapPath.c_str())) {
+        return true;
+    }
     // Without a map the loop runs unthrottled and the splash goes at once.
     SetSwapInterval(0);
     hideSplash();
     // "Starting Glebora" would stay up for good; say what the user can do.
-    if (mapPath.empty()) SystemSetStatusText("No map open: File > New or File > Load");
+    if (mapPath.empty() && m_commandLineMap.empty()) SystemSetStatusText("No map open: File > New or File > Load");
     return false;
 }
 
@@ -218,6 +222,7 @@ void EditorApp::update()
     }
     if (m_document) updateMapFrame(terrain);
     updateTools();
+    showChangeMark(m_document && m_toolController && m_toolController->mapModified);
     if (m_toolWindows) m_toolWindows->update(Timer().secondsSinceStart(), Timer().frameTime());
     if (showStatistics) {
         for (int i = 0; i < 3; ++i)

@@ -94,6 +94,9 @@ public:
     PropertyTable& settings() { return m_settings; }
     // The `map` setting: the map opened at start-up.
     const String& mapSetting() const { return mapPath; }
+    // The map init opens instead of the one the settings name; a map that
+    // does not load says why and leaves the setting as it was.
+    void setStartupMap(const char* path) { m_commandLineMap = path; }
 
     // The open map, or nullptr.
     MapDocument* document() { return m_document.get(); }
@@ -193,6 +196,7 @@ private:
     bool brushCursorVisible = false;
     float pulse = 0.0f;
     String mapPath;
+    String m_commandLineMap;
     int windowRect[4] = {0, 0, 640, 480};
     bool firstTime = true;
     float pickedPoint[3] = {-1.0f, -1.0f, -1.0f};

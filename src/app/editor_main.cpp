@@ -37,6 +37,16 @@
 
 namespace {
 
+std::string CurrentFolder()
+{
+    std::string folder;
+    if (char* cwd = getcwd(nullptr, 0)) {
+        folder = std::string(cwd) + "/";
+        std::free(cwd);
+    }
+    return folder;
+}
+
 // Frame step: the mouse as the view sees it. Buttons pressed over the user
 // interface do not reach the view; a button held in the view keeps the
 // mouse (captured and confined to the window) even when the cursor leaves.
@@ -106,6 +116,9 @@ void RunOneFrame(MainWindow& window, EditorApp& app, FramePixels* capture)
     app.render();
     DrawUserInterface(window, app);
     if (capture) CaptureFrame(window, *capture);
+    // Queued commands and requests run before the next frame, and some of
+    // them (saves, whole lightmaps) show a progress bar over this one.
+    if (Commands().hasQueued() || app.workQueued()) window.keepFrame();
     window.swapBuffers();
     Input().endFrame();
 }
@@ -113,15 +126,16 @@ void RunOneFrame(MainWindow& window, EditorApp& app, FramePixels* capture)
 const CommandSpec& EditorCommandLine()
 {
     static const CommandSpec spec = {"",
-                                     "",
+                                     "[MAP]",
                                      0,
-                                     "no arguments",
+                                     "at most one map",
                                      {{"--frames", "N"},
                                       {"--screenshot", "FILE.png"},
                                       {"--command", "ID", 1, true},
                                       {"--print-status", "", 0},
                                       {"--stroke-log", "FILE"}},
-                                     "opens the editor"};
+                                     "opens the editor, with MAP if one is given",
+                                     1};
     return spec;
 }
 
@@ -138,6 +152,14 @@ int ParseRunOptions(int argc, char** argv, RunOptions& options)
             options.frames = count;
         }
         options.screenshot = parsed.value("--screenshot", "");
+        // The editor works in its own folder: a map named from elsewhere
+        // (a shell, a file manager) is made absolute while the folder it
+        // was named from is still the current one.
+        if (!parsed.arguments.empty()) {
+            options.map = parsed.arguments[0];
+            if (options.map.empty()) throw UsageError{"The map to open has an empty name."};
+            if (options.map[0] != '/') options.map = CurrentFolder() + options.map;
+        }
         options.strokeLog = parsed.value("--stroke-log", "");
         options.printStatus = parsed.has("--print-status");
         if (parsed.has("--command")) {
@@ -156,16 +178,6 @@ int ParseRunOptions(int argc, char** argv, RunOptions& options)
 }
 
 namespace {
-
-std::string CurrentFolder()
-{
-    std::string folder;
-    if (char* cwd = getcwd(nullptr, 0)) {
-        folder = std::string(cwd) + "/";
-        std::free(cwd);
-    }
-    return folder;
-}
 
 // The program folder is the working directory from here on.
 void EnterProgramFolder()
@@ -427,6 +439,7 @@ void EditorSession::startApplication()
     if (m_options.frames <= 0) m_app->showSplash();
     m_app->setTitle(kProgramTitle);
     m_app->bindCommands();
+    if (!m_options.map.empty()) m_app->setStartupMap(m_options.map.c_str());
     m_app->init();
     for (int id : m_options.commands)
         Commands().queue(id);

@@ -18,6 +18,8 @@ struct RunOptions {
     std::string strokeLog;
     // Print every new status-bar text on stdout, one line each.
     bool printStatus = false;
+    // Open this map (an absolute path) instead of the last one.
+    std::string map;
 };
 
 struct CommandSpec;

@@ -154,6 +154,11 @@ bool FileCommands::openStartupMap(const char* path)
     return loadInto(resolved.c_str(), false);
 }
 
+bool FileCommands::openNamedMap(const char* path)
+{
+    return path && *path && loadInto(path, true);
+}
+
 void FileCommands::openDroppedFile(const char* path)
 {
     if (!path || !HasExtension(path, ".map")) return;
@@ -355,7 +360,8 @@ void FileCommands::exportHeightmap()
     };
     String chosen;
     String start = startFolder(FileDialogUse::ExportHeightmap, ProgramFolder());
-    if (!ShowSaveFileDialog(m_app.modalHost(), "Export Heightmap", png, start.c_str(), proposed.c_str(), chosen, check)) return;
+    if (!ShowSaveFileDialog(m_app.modalHost(), "Export Heightmap", png, start.c_str(), proposed.c_str(), chosen, check))
+        return;
     rememberFolder(FileDialogUse::ExportHeightmap, chosen.c_str());
     String error;
     const char* name = FileNamePart(chosen.c_str());

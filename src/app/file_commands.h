@@ -30,6 +30,8 @@ public:
     // Opens the map named by the `map` setting; false (status text "Map
     // failed to load", no map open) when it does not load.
     bool openStartupMap(const char* path);
+    // A map the user named (on the command line): a failure says why.
+    bool openNamedMap(const char* path);
     // A dropped ".map" file replaces the open map when the prompt allows;
     // the open map stays when the dropped one fails to load.
     void openDroppedFile(const char* path);

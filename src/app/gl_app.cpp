@@ -6,9 +6,9 @@
 #include "camera/camera.h"
 #include "platform/frame_timer.h"
 #include "platform/main_window.h"
-#include "render/scene/camera_gl.h"
 #include "render/gl/gl_texture.h"
 #include "render/gl/resource_cache.h"
+#include "render/scene/camera_gl.h"
 #include "render/scene/scene_state.h"
 #include "shared/input_state.h"
 
@@ -37,7 +37,10 @@ void GlApp::applyFogRange()
     ApplyFogRange(fogStart, fogEnd);
 }
 
-void GlApp::update() { updateCamera(CameraTerrain{}); }
+void GlApp::update()
+{
+    updateCamera(CameraTerrain{});
+}
 
 void GlApp::updateCamera(const CameraTerrain& terrain)
 {
@@ -57,7 +60,10 @@ void GlApp::render()
     PlaceLight(lightDirection, diffuse, ambient);
 }
 
-void GlApp::resetLighting() { resetDefaults(); }
+void GlApp::resetLighting()
+{
+    resetDefaults();
+}
 
 void GlApp::reshape(int width, int height)
 {
@@ -79,7 +85,21 @@ void GlApp::applyFogSwitch()
 void GlApp::setTitle(const char* text)
 {
     title = text;
-    if (m_window) m_window->setTitle(title.c_str());
+    if (!m_window) return;
+    if (!changeMarked) {
+        m_window->setTitle(title.c_str());
+        return;
+    }
+    String marked("*");
+    marked.append(title.c_str());
+    m_window->setTitle(marked.c_str());
+}
+
+void GlApp::showChangeMark(bool changed)
+{
+    if (changed == changeMarked) return;
+    changeMarked = changed;
+    setTitle(String(title).c_str());
 }
 
 void GlApp::drawFullScreenTexture(int width, int height, bool flip)
@@ -87,4 +107,7 @@ void GlApp::drawFullScreenTexture(int width, int height, bool flip)
     if (fullScreenTexture) DrawFullScreenTexture(*fullScreenTexture, width, height, flip);
 }
 
-bool GlApp::canClose() { return true; }
+bool GlApp::canClose()
+{
+    return true;
+}

@@ -41,6 +41,9 @@ public:
     virtual void reshape(int width, int height);
     virtual void applyFogSwitch();
     virtual void setTitle(const char* text);
+    // Marks the window title (a leading "*", as desktop editors do) while
+    // the open map has changes that are not saved; `title` stays unmarked.
+    void showChangeMark(bool changed);
     // Draws fullScreenTexture over the whole viewport, when set.
     virtual void drawFullScreenTexture(int width, int height, bool flip);
     virtual bool canClose();
@@ -56,6 +59,7 @@ public:
 
     GlTexture* fullScreenTexture = nullptr; // not owned
     String title;
+    bool changeMarked = false;
     int triangleCount = 0;
     bool showStatistics = false;
 

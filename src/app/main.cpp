@@ -17,7 +17,14 @@ namespace {
 // options only the first lines are shown.
 void printUsage(FILE* out, bool withBatchCommands)
 {
-    std::fprintf(out, "usage: glebora %s\n", UsageText(EditorCommandLine(), 80).c_str());
+    // Continuation lines line up under the first option.
+    const std::string lead = "usage: glebora ";
+    std::string usage = UsageText(EditorCommandLine(), 80 - static_cast<int>(lead.size()));
+    for (size_t at = usage.find('\n'); at != std::string::npos; at = usage.find('\n', at + 1)) {
+        const size_t text = usage.find_first_not_of(' ', at + 1);
+        usage.replace(at + 1, text - at - 1, std::string(lead.size(), ' '));
+    }
+    std::fprintf(out, "%s%s\n", lead.c_str(), usage.c_str());
     std::fprintf(out, "       glebora --batch COMMAND ARGUMENTS [OPTIONS]\n");
     std::fprintf(out, "       glebora --help | --version\n");
     if (withBatchCommands) {

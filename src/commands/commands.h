@@ -45,6 +45,7 @@ public:
     bool isChecked(int id) const;
 
     void queue(int id) { m_queued.push_back(id); }
+    bool hasQueued() const { return !m_queued.empty(); }
     // Runs and clears the queued commands; returns how many ran.
     int runQueued();
 

@@ -124,6 +124,11 @@ bool MainWindow::create(const char* title, int x, int y, int viewWidth, int view
 
 void MainWindow::destroy()
 {
+    if (m_keptTexture != 0 && m_gl.window && SDL_GL_GetCurrentContext() == m_gl.context)
+        glDeleteTextures(1, &m_keptTexture);
+    m_keptTexture = 0;
+    m_frameKept = false;
+    m_keepPending = false;
     if (m_imguiUp) {
         ImGui_ImplOpenGL2_Shutdown();
         ImGui_ImplSDL2_Shutdown();
@@ -151,6 +156,8 @@ void MainWindow::setTitle(const char* title)
 void MainWindow::swapBuffers()
 {
     if (m_gl.window) SDL_GL_SwapWindow(m_gl.window);
+    m_frameKept = m_keepPending;
+    m_keepPending = false;
 }
 
 void MainWindow::position(int& x, int& y) const
@@ -371,8 +378,30 @@ void MainWindow::hideBar()
     m_barChanged = true;
 }
 
+void MainWindow::keepFrame()
+{
+    if (!m_gl.window || SDL_GL_GetCurrentContext() != m_gl.context) return;
+    int width = 0;
+    int height = 0;
+    SDL_GL_GetDrawableSize(m_gl.window, &width, &height);
+    if (width <= 0 || height <= 0) return;
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    if (m_keptTexture == 0) glGenTextures(1, &m_keptTexture);
+    glBindTexture(GL_TEXTURE_2D, m_keptTexture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glReadBuffer(GL_BACK);
+    glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 0, 0, width, height, 0);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+    m_keepPending = glGetError() == GL_NO_ERROR;
+}
+
 // Long work blocks the loop, so no frame will show the bars for a while:
-// draw them straight into the visible (front) buffer, over the last frame.
+// draw them over the last frame and show them. The frame was kept when
+// the work was queued; drawing into the front buffer instead is the last
+// resort, since many window systems never show it (the view went black
+// behind the bar).
 void MainWindow::drawImmediately()
 {
     if (!m_imguiUp || !uiReady() || !m_gl.window) return;
@@ -381,11 +410,23 @@ void MainWindow::drawImmediately()
     int height = 0;
     SDL_GetWindowSize(m_gl.window, &width, &height);
     if (width <= 0 || height <= 0) return;
+    // A bar that moves by a percent every few milliseconds is not worth a
+    // whole picture each time; a new text and the bar's ends are.
+    const uint64_t now = SDL_GetTicks64();
+    const bool textChanged = m_immediateStatus != GetStatusText();
+    if (!textChanged && m_barPercent != 0 && m_barPercent != 100 && now - m_lastImmediateTicks < kImmediateMs) return;
+    m_lastImmediateTicks = now;
+    m_immediateStatus = GetStatusText();
 
     ImDrawList list(ImGui::GetDrawListSharedData());
     list._ResetForNewFrame();
     list.PushClipRect(ImVec2(0, 0), ImVec2(static_cast<float>(width), static_cast<float>(height)));
     list.PushTextureID(ImGui::GetIO().Fonts->TexID);
+    if (m_frameKept) {
+        // The texture's rows start at the bottom.
+        list.AddImage(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(m_keptTexture)), ImVec2(0, 0),
+                      ImVec2(static_cast<float>(width), static_cast<float>(height)), ImVec2(0, 1), ImVec2(1, 0));
+    }
     buildBars(list, width, height, GetStatusText(), m_barShown, m_barX, m_barY, m_barWidth, m_barHeight, m_barPercent);
     list.PopTextureID();
     list.PopClipRect();
@@ -401,6 +442,11 @@ void MainWindow::drawImmediately()
     data.DisplaySize = ImVec2(static_cast<float>(width), static_cast<float>(height));
     data.FramebufferScale = ImVec2(1, 1);
 
+    if (m_frameKept) {
+        ImGui_ImplOpenGL2_RenderDrawData(&data);
+        SDL_GL_SwapWindow(m_gl.window);
+        return;
+    }
     glDrawBuffer(GL_FRONT);
     ImGui_ImplOpenGL2_RenderDrawData(&data);
     glDrawBuffer(GL_BACK);

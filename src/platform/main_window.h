@@ -42,6 +42,10 @@ public:
 
     void show(bool maximized);
     void setTitle(const char* title);
+    // Keeps a copy of the finished frame before its swap, when work that
+    // may block the loop for a while is queued behind it: the progress bar
+    // is then drawn over that picture until the next frame is shown.
+    void keepFrame();
     void swapBuffers();
 
     SDL_Window* sdlWindow() const { return m_gl.window; }
@@ -114,6 +118,14 @@ private:
     void noteUiFrameLooks();
 
     GlWindow m_gl;
+    unsigned m_keptTexture = 0; // GL texture name of the kept frame
+    bool m_keepPending = false; // kept for the frame about to be swapped
+    bool m_frameKept = false;   // the frame on screen is in m_keptTexture
+    // Drawing the bars while long work blocks the loop: at most one picture
+    // per kImmediateMs, unless the text changed.
+    static constexpr uint64_t kImmediateMs = 40;
+    uint64_t m_lastImmediateTicks = 0;
+    std::string m_immediateStatus;
     KeyTapLatch m_keyLatch;
     bool m_doubleClick = false;
     std::vector<WindowListener*> m_heldListeners; // per held event; nullptr: user interface only

@@ -342,4 +342,6 @@ void BrushController::generateEntireLightmap(bool withShadows)
     m_layers->lightmap.GenerateAll(withShadows);
     m_dirty = {};
     m_live = {};
+    // The text of the work must not stay once it is over.
+    SystemSetStatusText("Lightmap generated");
 }

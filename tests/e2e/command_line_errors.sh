@@ -19,7 +19,7 @@ rows=(
   "2|The option --frames needs a value: --frames N.|--frames"
   "2|The option --frames must be a whole number from 1 to 100000000, not \"0\".|--frames 0"
   "2|The option --command takes a menu command id from 1 to 65535, not 70000.|--command 70000"
-  "2|Glebora takes no arguments; \"m.map\" is one.|m.map"
+  "2|Glebora takes at most one map ([MAP]); \"b.map\" is one word too many.|m.map b.map"
   "2|The option --batch must come first and alone: glebora --batch COMMAND ...|--frames 2 --batch info m.map"
   "2|The option --version must come first and alone: glebora --version|--version --frames 2"
   "2|Which batch command? None was given.|--batch"

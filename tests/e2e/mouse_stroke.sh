@@ -23,6 +23,10 @@ drag 250 280 6 370
 wait_for_strokes "$work/strokes.log" 1
 shot strokes-after
 [ "$(grep -c '^# raise' "$work/strokes.log")" = 1 ] || fail "one drag made more than one stroke"
+# The title marks unsaved changes, as desktop editors do, until a save.
+title_marked() { xdotool getwindowname "$wid" | grep -q '^[*]Glebora'; }
+for _ in $(seq 1 50); do title_marked && break; sleep 0.2; done
+title_marked || fail "the title does not mark the change: $(xdotool getwindowname "$wid")"
 
 chord ctrl z
 save_map "$work/Maps/island.map"
@@ -32,6 +36,8 @@ done
 
 chord ctrl shift z
 save_map "$work/Maps/island.map"
+for _ in $(seq 1 50); do title_marked || break; sleep 0.2; done
+title_marked && fail "the title still marks a change after the save: $(xdotool getwindowname "$wid")"
 shot strokes-saved
 cmp -s "$work/original/island.png" "$work/Maps/island.png" && fail "Ctrl+Shift+Z did not bring the stroke back"
 

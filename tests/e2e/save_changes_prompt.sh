@@ -54,7 +54,7 @@ pid=$!
 wid=""
 # The window is made hidden and shown later: keys reach it only once it shows.
 for _ in $(seq 1 300); do
-    wid="$(xdotool search --onlyvisible --pid "$pid" --name '^Glebora 1\.05' 2>/dev/null | head -1 || true)"
+    wid="$(xdotool search --onlyvisible --pid "$pid" --name '^[*]?Glebora 1\.05' 2>/dev/null | head -1 || true)"
     [ -n "$wid" ] && break
     kill -0 "$pid" 2>/dev/null || fail "glebora exited before its window appeared"
     sleep 0.2

@@ -47,4 +47,18 @@ printf 'map "Maps/gone.map"\nfirstTime 0\n' > "$work/Glebora.ini"
   || { cat out2.txt; fail "a missing start-up map stopped the editor"; }
 grep -q "MapName" out2.txt && fail "Map Info ran without a map"
 grep -qx 'map "Maps/gone.map"' "$work/Glebora.ini" || fail "the map setting changed: $(grep '^map ' "$work/Glebora.ini")"
+# A map named on the command line (relative to where the editor was started)
+# opens instead of the last one; one that does not load says why and leaves
+# the setting alone.
+printf 'map "Maps/island.map"\nfirstTime 0\n' > "$work/Glebora.ini"
+"$work/glebora" --batch new "$work/named.map" --size 65 --quiet
+(cd "$work" && timeout 60 ./glebora --frames 10 --command 40047 named.map) > out3.txt 2>&1 \
+  || { cat out3.txt; fail "a map named on the command line stopped the editor"; }
+grep -q "MapName: named.map" out3.txt || { cat out3.txt; fail "the named map was not opened"; }
+grep -qx 'map "named.map"' "$work/Glebora.ini" || fail "the named map is not the last map: $(grep '^map ' "$work/Glebora.ini")"
+printf 'map "Maps/island.map"\nfirstTime 0\n' > "$work/Glebora.ini"
+(cd "$work/Maps" && timeout 60 ../glebora --frames 5 gone.map) > out4.txt 2>&1 \
+  || { cat out4.txt; fail "a missing named map stopped the editor"; }
+grep -q "Could not open the map file $work/Maps/gone.map" out4.txt || { cat out4.txt; fail "no word on the missing map"; }
+grep -qx 'map "Maps/island.map"' "$work/Glebora.ini" || fail "a failed named map changed the setting"
 echo "start-up map: ok"

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace image_test {
@@ -19,7 +20,9 @@ inline std::string Fixture(const char* name)
 
 inline std::string TempPath(const char* name)
 {
-    return ::testing::TempDir() + "glebora_image_" + name;
+    // The process id keeps tests that run side by side (ctest -j) out of
+    // each other's files.
+    return ::testing::TempDir() + "glebora_image_" + std::to_string(::getpid()) + "_" + name;
 }
 
 inline std::vector<unsigned char> ReadBytes(const std::string& path)

@@ -189,6 +189,7 @@ TEST(PngFormat, CorruptFilesFailCleanly)
 TEST(PngFormat, ChunkAndSizeBombsAreRefusedFromTheirHeaders)
 {
     const std::vector<unsigned char> good = ValidPng();
+    ASSERT_GT(good.size(), 100u);
     std::vector<unsigned char> wide = good;
     PutBe32(wide, 16, 23000);
     PutBe32(wide, 20, 23000);

@@ -21,6 +21,7 @@
 #include <random>
 #include <set>
 #include <sstream>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -53,7 +54,8 @@ protected:
     void SetUp() override
     {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        root = fs::temp_directory_path() / (std::string("glebora-map-") + info->test_suite_name() + "-" + info->name());
+        root = fs::temp_directory_path() /
+               ("glebora-map-" + std::to_string(::getpid()) + "-" + info->test_suite_name() + "-" + info->name());
         fs::remove_all(root);
         fs::create_directories(root / "program");
         fs::create_directories(root / "maps");

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -34,7 +35,8 @@ std::string numbered(const char* prefix, int number)
 struct Folder {
     Folder()
         : path(fs::temp_directory_path() /
-               ("glebora-writes-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())))
+               ("glebora-writes-" + std::to_string(::getpid()) + "-" +
+                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())))
     {
         fs::remove_all(path);
         fs::create_directories(path);

@@ -15,6 +15,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace layer_test {
@@ -23,7 +24,8 @@ struct ScratchFolder {
     ScratchFolder()
     {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string("glebora-layers-") + info->test_suite_name() + "-" + info->name();
+        std::string name =
+            "glebora-layers-" + std::to_string(::getpid()) + "-" + info->test_suite_name() + "-" + info->name();
         for (char& c : name)
             if (c == '/') c = '_';
         path = std::filesystem::temp_directory_path() / name;

@@ -2,6 +2,7 @@
 // and plug-ins share: amounts, undo entries, relighting and painting.
 #include "tools/brush_controller.h"
 
+#include "shared/status_text.h"
 #include "terrain/heightfield.h"
 #include "terrain/new_map_parameters.h"
 #include "texturing/light_settings.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -307,6 +309,16 @@ TEST_F(BrushControllerTest, ColourPaintingSplitsTheColourAndRecordsOneEntry)
     history.undo();
     pixel = layers.colourMap.tile(0) + (static_cast<size_t>(40 * t / 64) * t + 20 * t / 64) * 3;
     EXPECT_EQ(pixel[0], 255) << "undo left the paint";
+}
+
+TEST_F(BrushControllerTest, WholeLightmapSaysWhenItIsDone)
+{
+    const size_t bytes = lightTexels().size();
+    std::fill(layers.lightmap.tile(0), layers.lightmap.tile(0) + bytes, uint8_t(0));
+    brushes.generateEntireLightmap(true);
+    const std::vector<uint8_t> lit = lightTexels();
+    EXPECT_EQ(std::count(lit.begin(), lit.end(), uint8_t(0)), 0);
+    EXPECT_STREQ(GetStatusText(), "Lightmap generated");
 }
 
 } // namespace

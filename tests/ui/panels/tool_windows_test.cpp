@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <unistd.h>
 
 #include "camera/camera.h"
 #include "camera/lod_view.h"
@@ -32,7 +33,7 @@ class ToolWindowsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        root = fs::temp_directory_path() / "glebora-tool-windows";
+        root = fs::temp_directory_path() / ("glebora-tool-windows-" + std::to_string(::getpid()));
         fs::remove_all(root);
         fs::create_directories(root);
         SetProgramFolder((root.string() + "/").c_str());
