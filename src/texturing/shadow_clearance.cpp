@@ -263,26 +263,41 @@ bool ShadowClearance::prepare(const Heightfield& field, Vec3 light, float distan
     stats.finish(steepest, heightLo, heightHi, largestG);
 
     // The largest value over `window` rows from each row on, in place, a
-    // strip of columns at a time so that the strip stays in the cache:
-    // doubling widths while they fit, then two overlapping spans. Each pass
-    // reads rows below the one it writes, which it has not written yet.
+    // strip of columns at a time so that the strip stays in the cache. The
+    // rows fall in blocks of `window`: a window is the rest of one block
+    // (a running maximum from the block's end, kept in the table) and the
+    // start of the next (a running maximum from its start, kept aside).
     constexpr size_t kStrip = 128;
+    std::vector<float> fromStart(static_cast<size_t>(rows) * kStrip);
     for (size_t c0 = 0; c0 < columns; c0 += kStrip) {
-        const size_t c1 = std::min(columns, c0 + kStrip);
-        auto combine = [&](int64_t offset, int64_t upTo) {
-            for (int64_t r = 0; r <= upTo; ++r) {
-                float* row = m_table.data() + static_cast<size_t>(r) * columns;
-                const float* other = row + static_cast<size_t>(offset) * columns;
-                for (size_t i = c0; i < c1; ++i)
-                    row[i] = std::max(row[i], other[i]);
+        const size_t span = std::min(columns, c0 + kStrip) - c0;
+        auto row = [&](int64_t r) { return m_table.data() + static_cast<size_t>(r) * columns + c0; };
+        auto aside = [&](int64_t r) { return fromStart.data() + static_cast<size_t>(r) * kStrip; };
+        for (int64_t r = 0; r < rows; ++r) {
+            const float* in = row(r);
+            float* out = aside(r);
+            if (r % window == 0) {
+                std::copy(in, in + span, out);
+            } else {
+                const float* before = aside(r - 1);
+                for (size_t i = 0; i < span; ++i)
+                    out[i] = std::max(before[i], in[i]);
             }
-        };
-        int64_t covered = 1;
-        while (covered * 2 <= window) {
-            combine(covered, rows - 2 * covered);
-            covered *= 2;
         }
-        if (covered < window) combine(window - covered, rows - window);
+        for (int64_t r = rows - 2; r >= 0; --r) {
+            if (r % window == window - 1) continue;
+            float* in = row(r);
+            const float* after = row(r + 1);
+            for (size_t i = 0; i < span; ++i)
+                in[i] = std::max(in[i], after[i]);
+        }
+        for (int64_t r = 0; r + window <= rows; ++r) {
+            if (r % window == 0) continue;
+            float* in = row(r);
+            const float* next = aside(r + window - 1);
+            for (size_t i = 0; i < span; ++i)
+                in[i] = std::max(in[i], next[i]);
+        }
     }
     m_table.resize(static_cast<size_t>(m_bands) * columns);
 
