@@ -320,3 +320,57 @@ bool ShadowClearance::prepare(const Heightfield& field, Vec3 light, float distan
     m_ready = std::isfinite(m_margin);
     return m_ready;
 }
+
+void ShadowClearance::setColumns(const float* xs, int count, Vec3 offset)
+{
+    m_offset = offset;
+    m_rowColumns.resize(static_cast<size_t>(std::max(count, 0)));
+    for (int i = 0; i < count; ++i) {
+        Column& column = m_rowColumns[static_cast<size_t>(i)];
+        const float x = xs[i];
+        const float endX = x + offset.x;
+        column.x = x;
+        column.inside = x >= 0.0f && x <= m_side && endX >= 0.0f && endX <= m_side;
+        if (!column.inside || !m_ready) continue;
+        // Major z: the column index is floor((x - a z) Q); major x: floor((z
+        // - a x) Q) and the band floor(x).
+        column.index = m_majorZ ? static_cast<double>(x) * m_parts : -m_a * static_cast<double>(x) * m_parts;
+        column.k = m_lambda * m_ux * static_cast<double>(x);
+        column.band = m_majorZ ? 0 : Floor(x) - m_firstBand;
+    }
+}
+
+void ShadowClearance::clearRow(float z, const float* ys, uint8_t* clear) const
+{
+    const size_t count = m_rowColumns.size();
+    const float endZ = z + m_offset.z;
+    const bool rowInside = z >= 0.0f && z <= m_side && endZ >= 0.0f && endZ <= m_side;
+    if (!m_ready || !rowInside) {
+        // Segments that leave the map (or a table not made) are judged one
+        // by one.
+        for (size_t i = 0; i < count; ++i) {
+            const Vec3 start = {m_rowColumns[i].x, ys[i], z};
+            clear[i] = this->clear(start, start + m_offset);
+        }
+        return;
+    }
+    const double index = m_majorZ ? -m_a * static_cast<double>(z) * m_parts : static_cast<double>(z) * m_parts;
+    const double k = m_lambda * m_uz * static_cast<double>(z) + m_margin;
+    const int64_t rowBand = Floor(z) - m_firstBand;
+    const size_t columns = static_cast<size_t>(m_columns);
+    for (size_t i = 0; i < count; ++i) {
+        const Column& column = m_rowColumns[i];
+        if (!column.inside) {
+            const Vec3 start = {column.x, ys[i], z};
+            clear[i] = this->clear(start, start + m_offset);
+            continue;
+        }
+        const int64_t band = m_majorZ ? rowBand : column.band;
+        const int64_t at = Floor(column.index + index) - m_firstColumn;
+        const bool known = static_cast<uint64_t>(band) < static_cast<uint64_t>(m_bands) &&
+                           static_cast<uint64_t>(at) < static_cast<uint64_t>(m_columns);
+        clear[i] =
+            known && static_cast<double>(m_table[static_cast<size_t>(band) * columns + static_cast<size_t>(at)]) <
+                         static_cast<double>(ys[i]) - column.k - k;
+    }
+}
