@@ -70,8 +70,10 @@ public:
                k - m_margin;
     }
 
-    // Table entries above which prepare gives up (160 MB).
-    static constexpr int64_t kMaxEntries = int64_t(40) << 20;
+    // Table entries allowed (80 MB): half-cell columns where they fit,
+    // whole cells beyond; past that (a diagonal light over a whole 4097 map
+    // on one thread) every ray is walked.
+    static constexpr int64_t kMaxEntries = int64_t(20) << 20;
 
     // clear() for whole rows of starts that share their columns, as a
     // lightmap's texel rows do: setColumns takes the starts' x (inside the
