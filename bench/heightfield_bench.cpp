@@ -1,3 +1,4 @@
+#include "bench_memory.h"
 #include "bench_terrain.h"
 
 #include <benchmark/benchmark.h>
@@ -96,6 +97,10 @@ void BM_HeightfieldGetHeightRandom(benchmark::State& state)
         benchmark::DoNotOptimize(sum);
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * count);
+    // How much of the mapping that holds the height array the kernel backs
+    // with 2 MiB pages (the other grids of the map may share the mapping).
+    state.counters["huge_MiB"] =
+        static_cast<double>(bench_memory::HugePageKiB(field.heights() + static_cast<size_t>(n) * n / 2)) / 1024.0;
     if (n == 4097) state.SetLabel("goal >= 50 M/s");
 }
 BENCHMARK(BM_HeightfieldGetHeightRandom)->Arg(1025)->Arg(4097)->Unit(benchmark::kMillisecond);

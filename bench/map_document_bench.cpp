@@ -10,19 +10,26 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <sys/resource.h>
 #include <unistd.h>
+#include <vector>
+
+#include <zlib.h>
 
 #include "bench_terrain.h"
 #include "map/map_document.h"
+#include "shared/background_tasks.h"
 #include "terrain/heightfield.h"
 #include "terrain/new_map_parameters.h"
 #include "texturing/texture_layers.h"
@@ -50,6 +57,22 @@ double processCpuMs()
         return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
     };
     return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// The document's own step times of its last save or load as counters
+// ("pictures_ms", "longest_picture_ms"): where the wall time went.
+void addStepCounters(benchmark::State& state, const PhaseTimes& times)
+{
+    for (const PhaseTimes::Entry& entry : times.entries()) {
+        std::string name;
+        for (char c : entry.name) {
+            if (std::isalnum(static_cast<unsigned char>(c)))
+                name += c;
+            else if (!name.empty() && name.back() != '_')
+                name += '_';
+        }
+        state.counters[name + "_ms"] = entry.ms;
+    }
 }
 
 void resetPeak()
@@ -265,6 +288,7 @@ void BM_MapSave4097Painted_Goal1000ms(benchmark::State& state)
         peak = static_cast<double>(peakKiB() - before) / 1024.0;
     }
     g_paintedSaved = true;
+    addStepCounters(state, document.fileTimes());
     state.counters["peak_MiB"] = peak;
     state.counters["all_threads_cpu_ms"] = cpu;
     state.counters["goal_ms"] = 1000;
@@ -296,6 +320,7 @@ void BM_MapLoad4097Painted_Goal800ms(benchmark::State& state)
         state.PauseTiming();
         cpu = processCpuMs() - cpuBefore;
         peak = static_cast<double>(peakKiB() - before) / 1024.0;
+        addStepCounters(state, document->fileTimes());
         document.reset();
         state.ResumeTiming();
     }
@@ -304,5 +329,193 @@ void BM_MapLoad4097Painted_Goal800ms(benchmark::State& state)
     state.counters["goal_ms"] = 800;
 }
 BENCHMARK(BM_MapLoad4097Painted_Goal800ms)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// The zlib work inside the painted map's files, alone: every picture's
+// compressed stream (the IDAT data) is inflated back to the filtered rows
+// before timing, then deflated again at the writer's settings (level 1,
+// filtered strategy, 32 KiB window, memory level 8) on every core, and the
+// result is checked byte for byte against the file. Because the files must
+// stay byte-identical, this is work no faster save can skip: the sum of
+// the streams' CPU time shared over the cores (or the longest stream, if
+// larger) is the floor under BM_MapSave4097Painted_Goal1000ms, printed as
+// floor_ms. The inflate pair does the same for loading.
+namespace zlib_floor {
+
+struct Stream {
+    std::string compressed; // the IDAT data of one file
+    std::vector<unsigned char> filtered;
+};
+
+uint32_t bigEndian32(const unsigned char* bytes)
+{
+    return uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 | bytes[3];
+}
+
+std::string idatData(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string data;
+    size_t position = 8;
+    while (position + 12 <= bytes.size()) {
+        const auto* chunk = reinterpret_cast<const unsigned char*>(bytes.data()) + position;
+        const uint32_t length = bigEndian32(chunk);
+        if (position + 12 + length > bytes.size()) break;
+        if (std::memcmp(chunk + 4, "IDAT", 4) == 0) data.append(bytes, position + 8, length);
+        position += 12 + size_t(length);
+    }
+    return data;
+}
+
+bool inflateAll(const std::string& compressed, std::vector<unsigned char>& out)
+{
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK) return false;
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data()));
+    stream.avail_in = static_cast<uInt>(compressed.size());
+    int result = Z_OK;
+    unsigned char buffer[1 << 16];
+    while (result == Z_OK) {
+        stream.next_out = buffer;
+        stream.avail_out = sizeof buffer;
+        result = inflate(&stream, Z_NO_FLUSH);
+        if (!out.empty() || stream.avail_out != sizeof buffer)
+            out.insert(out.end(), buffer, buffer + (sizeof buffer - stream.avail_out));
+    }
+    inflateEnd(&stream);
+    return result == Z_STREAM_END;
+}
+
+// Every picture of the painted map, saved by this process.
+const std::vector<Stream>* paintedStreams()
+{
+    static std::vector<Stream> streams;
+    if (!streams.empty()) return &streams;
+    const fs::path map = paintedMapPath();
+    if (!g_paintedSaved) {
+        if (!paintedDocument().Save(map.string().c_str())) return nullptr;
+        g_paintedSaved = true;
+    }
+    const std::string stem = map.stem().string();
+    for (const fs::directory_entry& entry : fs::directory_iterator(map.parent_path())) {
+        const std::string name = entry.path().filename().string();
+        if (entry.path().extension() != ".png" || name.rfind(stem, 0) != 0) continue;
+        Stream stream;
+        stream.compressed = idatData(entry.path());
+        if (!inflateAll(stream.compressed, stream.filtered)) return nullptr;
+        streams.push_back(std::move(stream));
+    }
+    return &streams;
+}
+
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// Runs work(i) for every stream on every core; the CPU time of each.
+template <class Work> std::vector<double> onEveryCore(size_t count, Work&& work)
+{
+    std::vector<double> cpuMs(count, 0.0);
+    std::vector<BackgroundTasks::Task> tasks;
+    for (size_t i = 0; i < count; ++i) {
+        tasks.emplace_back([&, i] {
+            const double before = threadCpuMs();
+            work(i);
+            cpuMs[i] = threadCpuMs() - before;
+        });
+    }
+    BackgroundTasks running(std::move(tasks));
+    for (size_t i = 0; i < count; ++i)
+        running.wait(i);
+    return cpuMs;
+}
+
+void reportFloor(benchmark::State& state, const std::vector<double>& cpuMs)
+{
+    double sum = 0.0;
+    double longest = 0.0;
+    for (double ms : cpuMs) {
+        sum += ms;
+        longest = std::max(longest, ms);
+    }
+    const int cores = BackgroundTasks::DefaultThreadCount();
+    state.counters["zlib_cpu_ms"] = sum;
+    state.counters["longest_stream_ms"] = longest;
+    state.counters["floor_ms"] = std::max(sum / cores, longest);
+}
+
+} // namespace zlib_floor
+
+void BM_MapSave4097Painted_DeflateFloor(benchmark::State& state)
+{
+    const std::vector<zlib_floor::Stream>* streams = zlib_floor::paintedStreams();
+    if (!streams) {
+        state.SkipWithError("the painted map could not be saved and read back");
+        return;
+    }
+    std::vector<std::vector<unsigned char>> outputs(streams->size());
+    std::vector<double> cpuMs;
+    for (auto _ : state) {
+        cpuMs = zlib_floor::onEveryCore(streams->size(), [&](size_t i) {
+            const std::vector<unsigned char>& in = (*streams)[i].filtered;
+            std::vector<unsigned char>& out = outputs[i];
+            out.resize(compressBound(static_cast<uLong>(in.size())));
+            z_stream stream{};
+            deflateInit2(&stream, 1, Z_DEFLATED, 15, 8, Z_FILTERED);
+            stream.next_in = const_cast<Bytef*>(in.data());
+            stream.avail_in = static_cast<uInt>(in.size());
+            stream.next_out = out.data();
+            stream.avail_out = static_cast<uInt>(out.size());
+            deflate(&stream, Z_FINISH);
+            out.resize(stream.total_out);
+            deflateEnd(&stream);
+        });
+    }
+    for (size_t i = 0; i < streams->size(); ++i) {
+        const std::string& file = (*streams)[i].compressed;
+        if (outputs[i].size() != file.size() || std::memcmp(outputs[i].data(), file.data(), file.size()) != 0) {
+            state.SkipWithError("the deflated stream differs from the saved file's");
+            return;
+        }
+    }
+    zlib_floor::reportFloor(state, cpuMs);
+}
+BENCHMARK(BM_MapSave4097Painted_DeflateFloor)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+void BM_MapLoad4097Painted_InflateFloor(benchmark::State& state)
+{
+    const std::vector<zlib_floor::Stream>* streams = zlib_floor::paintedStreams();
+    if (!streams) {
+        state.SkipWithError("the painted map could not be saved and read back");
+        return;
+    }
+    // Inflated into buffers touched beforehand: the floor counts zlib only.
+    std::vector<std::vector<unsigned char>> outputs(streams->size());
+    for (size_t i = 0; i < streams->size(); ++i)
+        outputs[i].assign((*streams)[i].filtered.size(), 0);
+    std::vector<double> cpuMs;
+    bool same = true;
+    for (auto _ : state) {
+        cpuMs = zlib_floor::onEveryCore(streams->size(), [&](size_t i) {
+            const std::string& in = (*streams)[i].compressed;
+            z_stream stream{};
+            inflateInit(&stream);
+            stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+            stream.avail_in = static_cast<uInt>(in.size());
+            stream.next_out = outputs[i].data();
+            stream.avail_out = static_cast<uInt>(outputs[i].size());
+            inflate(&stream, Z_FINISH);
+            inflateEnd(&stream);
+        });
+    }
+    for (size_t i = 0; i < streams->size(); ++i)
+        same = same && outputs[i] == (*streams)[i].filtered;
+    if (!same) state.SkipWithError("the inflated rows differ");
+    zlib_floor::reportFloor(state, cpuMs);
+}
+BENCHMARK(BM_MapLoad4097Painted_InflateFloor)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 } // namespace

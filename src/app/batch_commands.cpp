@@ -122,6 +122,15 @@ struct BatchRun {
         std::fprintf(stderr, "%s %.1f ms\n", name, took.count());
     }
 
+    // With --timings, the steps of a phase that has its own (a map load or
+    // save), after the phase's line: "  save: pictures 612.0 ms".
+    void steps(const char* name, const PhaseTimes& times) const
+    {
+        if (!timings) return;
+        for (const PhaseTimes::Entry& entry : times.entries())
+            std::fprintf(stderr, "  %s: %s %.1f ms\n", name, entry.name.c_str(), entry.ms);
+    }
+
     // The one line a command prints when it succeeds.
     void report(const std::string& line) const
     {
@@ -157,6 +166,7 @@ std::unique_ptr<OpenMap> loadMap(const BatchRun& run, const std::string& path,
     run.phase("load", [&] {
         if (!map->document.Load(run.absolute(path).c_str(), &error)) fail(error.c_str());
     });
+    run.steps("load", map->document.fileTimes());
     if (!error.empty()) std::fprintf(stderr, "%s\n", error.c_str());
     return map;
 }
@@ -170,6 +180,7 @@ void saveMap(const BatchRun& run, OpenMap& map, const std::string& path)
     run.phase("save", [&] {
         if (!map.document.Save(target.c_str(), &error)) fail(error.c_str());
     });
+    run.steps("save", map.document.fileTimes());
     const std::vector<std::string> files = ExistingMapFiles(target);
     const int n = map.document.heightfield().size();
     run.report("Saved " + target + " (" + std::to_string(n) + " x " + std::to_string(n) + " map, " +

@@ -417,8 +417,13 @@ void EditorSession::connectServices()
     m_presenter.setAnswerAutomatically(unattended);
     m_modalHost.window = &m_window;
     m_modalHost.listener = this;
+    // The scene under a dialog is drawn as a frame of the editor's loop
+    // draws it, from a cleared frame: drawn over the last frame instead, the
+    // dimming behind the dialog piled up and the tool windows showed through.
     m_modalHost.drawScene = [this] {
-        if (m_app) m_app->render();
+        if (!m_app) return;
+        BeginFrame(Shell().wireframe);
+        m_app->render();
     };
     m_modalHost.closeAtOnce = unattended;
     m_app->attachWindow(&m_window);

@@ -6,9 +6,31 @@
 #include <cstring>
 #include <new>
 #include <strings.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace image_io {
+
+namespace {
+
+// Large buffers are touched once, front to back, right after they are
+// allocated (a file read into them, rows decoded into them). Page by page
+// that is one fault per 4 KiB, and on virtual machines each fault is an
+// expensive trip out of the guest: the whole 2 MiB stretches inside the
+// buffer are offered for huge pages first, so a 33 MB heightmap takes a
+// few dozen faults instead of eight thousand. Only a hint: without huge
+// pages the buffer works the same.
+void AdviseHugePages(unsigned char* data, uint64_t bytes)
+{
+    constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
+    if (bytes < 2 * kHugePage) return;
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + kHugePage - 1) & ~(kHugePage - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(kHugePage - 1);
+    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+} // namespace
 
 ReadStatus ReadWholeFile(const char* path, FileBytes& out)
 {
@@ -33,6 +55,7 @@ ReadStatus ReadWholeFile(const char* path, FileBytes& out)
         std::fclose(file);
         return ReadStatus::OutOfMemory;
     }
+    AdviseHugePages(data.get(), size);
     size_t got = std::fread(data.get(), 1, size, file);
     bool failed = std::ferror(file) != 0;
     std::fclose(file);
@@ -45,7 +68,9 @@ ReadStatus ReadWholeFile(const char* path, FileBytes& out)
 unsigned char* AllocatePixels(uint64_t bytes)
 {
     if (bytes == 0 || bytes > kMaxPixelBytes) return nullptr;
-    return new (std::nothrow) unsigned char[bytes];
+    auto* pixels = new (std::nothrow) unsigned char[bytes];
+    if (pixels) AdviseHugePages(pixels, bytes);
+    return pixels;
 }
 
 uint64_t PixelBytes(int64_t width, int64_t height, int64_t bytesPerPixel)

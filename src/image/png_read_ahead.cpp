@@ -1,17 +1,22 @@
 #include "image/png_read_ahead.h"
 
+#include <algorithm>
+#include <chrono>
 #include <utility>
 
 namespace {
 
 std::vector<BackgroundTasks::Task> decodeTasks(const std::vector<PngReadAhead::Request>& requests,
-                                               std::vector<png_codec::ReadOutcome>& outcomes)
+                                               std::vector<png_codec::ReadOutcome>& outcomes,
+                                               std::vector<double>& decodeMs)
 {
     std::vector<BackgroundTasks::Task> tasks;
     tasks.reserve(requests.size());
     for (size_t i = 0; i < requests.size(); ++i) {
-        tasks.emplace_back([&requests, &outcomes, i] {
+        tasks.emplace_back([&requests, &outcomes, &decodeMs, i] {
+            const auto start = std::chrono::steady_clock::now();
             outcomes[i] = png_codec::ReadPng(requests[i].path.c_str(), requests[i].force8Bit);
+            decodeMs[i] = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         });
     }
     return tasks;
@@ -21,7 +26,7 @@ std::vector<BackgroundTasks::Task> decodeTasks(const std::vector<PngReadAhead::R
 
 PngReadAhead::PngReadAhead(std::vector<Request> requests, int threads)
     : m_requests(std::move(requests)), m_outcomes(m_requests.size()), m_taken(m_requests.size(), false),
-      m_tasks(decodeTasks(m_requests, m_outcomes), threads)
+      m_decodeMs(m_requests.size(), 0.0), m_tasks(decodeTasks(m_requests, m_outcomes, m_decodeMs), threads)
 {
 }
 
@@ -30,12 +35,24 @@ bool PngReadAhead::take(const std::string& path, bool force8Bit, png_codec::Read
     for (size_t i = 0; i < m_requests.size(); ++i) {
         if (m_taken[i] || m_requests[i].path != path || m_requests[i].force8Bit != force8Bit) continue;
         m_taken[i] = true;
+        const auto start = std::chrono::steady_clock::now();
+        const bool decoded = m_tasks.wait(i);
+        m_takeMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         // A decode that threw (out of memory) is read again by the caller.
-        if (!m_tasks.wait(i)) return false;
+        if (!decoded) return false;
         outcome = std::move(m_outcomes[i]);
         return true;
     }
     return false;
+}
+
+double PngReadAhead::longestDecodeMs() const
+{
+    // Read only after every decode was taken: a running task writes its own entry.
+    double longest = 0.0;
+    for (size_t i = 0; i < m_decodeMs.size(); ++i)
+        if (m_taken[i]) longest = std::max(longest, m_decodeMs[i]);
+    return longest;
 }
 
 png_codec::ReadOutcome PngReadAhead::Read(PngReadAhead* ahead, const std::string& path, bool force8Bit)

@@ -38,12 +38,20 @@ public:
     // now otherwise. ahead may be null.
     static png_codec::ReadOutcome Read(PngReadAhead* ahead, const std::string& path, bool force8Bit);
 
+    // Timings, in milliseconds: the longest decode among the pictures
+    // taken so far, and the time the caller spent in Read waiting for pictures (running
+    // unstarted decodes itself meanwhile).
+    double longestDecodeMs() const;
+    double takeMs() const { return m_takeMs; }
+
 private:
     bool take(const std::string& path, bool force8Bit, png_codec::ReadOutcome& outcome);
 
     std::vector<Request> m_requests;
     std::vector<png_codec::ReadOutcome> m_outcomes;
     std::vector<bool> m_taken;
+    std::vector<double> m_decodeMs;
+    double m_takeMs = 0.0;
     // Last: destroying it first ends the tasks that write the outcomes.
     BackgroundTasks m_tasks;
 };

@@ -1,5 +1,6 @@
 #include "map/map_document.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -199,6 +200,7 @@ bool MapDocument::NewMap(const NewMapParameters& params, String* error)
 
 bool MapDocument::Load(const char* path, String* error)
 {
+    m_fileTimes.start();
     SystemSetStatusText("Loading Map");
     MapMaterialTextures textures(*this);
     String folder;
@@ -246,6 +248,7 @@ bool MapDocument::Load(const char* path, String* error)
     std::vector<PngReadAhead::Request> reads{{std::string(base.c_str()) + ".png", false}};
     for (std::string& file : TextureLayers::LayerFiles(base.c_str(), m_heightfield->divisions))
         reads.push_back({std::move(file), true});
+    m_fileTimes.mark("map file");
     PngReadAhead pictures(std::move(reads), m_fileThreads);
     String heightmapError;
     ProgressScope progress;
@@ -253,8 +256,12 @@ bool MapDocument::Load(const char* path, String* error)
         setError(error, String().format("The map %s could not be loaded. %s", mapPath.c_str(), heightmapError.c_str()));
         return false;
     }
+    m_fileTimes.mark("heightmap");
     m_layers->setGrid(m_heightfield->size(), m_heightfield->divisions);
     m_layers->loadForMap(base.c_str(), &pictures);
+    m_fileTimes.mark("layers");
+    m_fileTimes.note("waiting for pictures", pictures.takeMs());
+    m_fileTimes.note("longest picture", pictures.longestDecodeMs());
     ProgressBar_Set(100.0f);
     m_cells = m_heightfield->size() - 1;
     // Shadows are searched along the light up to this distance: beyond the
@@ -272,6 +279,7 @@ bool MapDocument::Load(const char* path, String* error)
     }
 
     if (hasObjects) readObjectEntries(file.get(), objectLine);
+    m_fileTimes.mark("objects");
     if (!corrections.empty()) setError(error, corrections);
     SystemSetStatusText("Map Loaded");
     return true;
@@ -362,6 +370,7 @@ void MapDocument::readObjectEntries(FILE* file, const LineRecord& firstObjectLin
 
 bool MapDocument::Save(const char* path, String* error)
 {
+    m_fileTimes.start();
     SystemSetStatusText("Saving Map");
     String folder;
     String fileName;
@@ -403,7 +412,13 @@ bool MapDocument::Save(const char* path, String* error)
     writes.push_back({std::string(base.c_str()) + ".png",
                       [&field](const std::string& path) { return WriteHeightmapPicture16(field, path.c_str()); },
                       2 * samples});
-    WriteFiles(writes, &files, m_fileThreads, [](double done) { ProgressBar_Set(85.0f * static_cast<float>(done)); });
+    m_fileTimes.mark("prepare");
+    FileWriteTimes pictureTimes;
+    WriteFiles(
+        writes, &files, m_fileThreads, [](double done) { ProgressBar_Set(85.0f * static_cast<float>(done)); },
+        &pictureTimes);
+    m_fileTimes.mark("pictures");
+    m_fileTimes.note("pictures: last flushes", pictureTimes.flushWaitMs);
 
     std::string stagedMap = files.stage(mapPath.c_str());
     {
@@ -417,8 +432,17 @@ bool MapDocument::Save(const char* path, String* error)
         }
         if (!written) files.fail(mapPath.c_str(), errno);
     }
+    m_fileTimes.mark("map file");
 
-    if (!files.commit()) {
+    const bool committed = files.commit();
+    m_fileTimes.mark("commit");
+    m_fileTimes.note("commit: flushing", files.flushMs());
+    m_fileTimes.note("commit: renaming", files.placeMs());
+    double longest = 0.0;
+    for (double ms : pictureTimes.ms)
+        longest = std::max(longest, ms);
+    m_fileTimes.note("longest picture", longest);
+    if (!committed) {
         const std::string& reason = files.failedReason();
         return notSaved(String().format("Could not write %s%s%s; the map was not saved.", files.failedTarget().c_str(),
                                         reason.empty() ? "" : ": ", reason.c_str()));
@@ -429,6 +453,7 @@ bool MapDocument::Save(const char* path, String* error)
     m_folder = newFolder;
     m_fileName = fileName;
     changeToMapFolder();
+    m_fileTimes.mark("finish");
     SystemSetStatusText("Map Saved");
     return true;
 }

@@ -30,6 +30,7 @@
 
 #include "map/scene_settings.h"
 #include "props/property_table.h"
+#include "shared/phase_times.h"
 #include "shared/string.h"
 
 class Camera;
@@ -121,6 +122,9 @@ public:
     // (the caller's included): 0, the default, is one per core; 1 does all
     // the work on the calling thread. The files are the same either way.
     void setFileThreads(int threads) { m_fileThreads = threads; }
+    // The steps of the last Load or Save and how long each took (for
+    // --timings), with the longest single picture among them.
+    const PhaseTimes& fileTimes() const { return m_fileTimes; }
 
 private:
     void registerKeys();
@@ -145,4 +149,5 @@ private:
     int m_cells = 0;
     MapObjectReader* m_objectReader = nullptr;
     int m_fileThreads = 0;
+    PhaseTimes m_fileTimes;
 };

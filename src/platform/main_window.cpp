@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "shared/input_state.h"
 
@@ -110,6 +111,9 @@ bool MainWindow::create(const char* title, int x, int y, int viewWidth, int view
     io.IniFilename = nullptr; // tool-window positions live in Glebora.ini
     io.LogFilename = nullptr;
     ImGui::StyleColorsLight();
+    // A dialog darkens the view behind it well down, as the editor always
+    // showed it (the light style's veil of 35% left the view bright).
+    ImGui::GetStyle().Colors[ImGuiCol_ModalWindowDimBg] = ImVec4(0.20f, 0.20f, 0.20f, 0.75f);
     // Desktop double clicks allow half a second between the clicks.
     io.MouseDoubleClickTime = 0.5f;
     ImGuiStyle& style = ImGui::GetStyle();
@@ -127,6 +131,10 @@ void MainWindow::destroy()
     if (m_keptTexture != 0 && m_gl.window && SDL_GL_GetCurrentContext() == m_gl.context)
         glDeleteTextures(1, &m_keptTexture);
     m_keptTexture = 0;
+    if (m_gl.window && SDL_GL_GetCurrentContext() == m_gl.context)
+        m_frameReuse.forget();
+    else
+        m_frameReuse.abandon();
     m_frameKept = false;
     m_keepPending = false;
     if (m_imguiUp) {
@@ -256,28 +264,54 @@ void MainWindow::beginUiFrame()
     m_inUiFrame = true;
 }
 
-void MainWindow::endUiFrame()
+namespace {
+double textCursorClock();
+} // namespace
+
+void MainWindow::endUiFrame(bool underIsPicture)
 {
     if (!m_inUiFrame) return;
     ImGui::Render();
-    ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
+    ImDrawData* frame = ImGui::GetDrawData();
+    // Before anything clips it: the frame as the user interface built it.
+    const uint64_t looks = digestDrawData(frame);
+    const ImGuiIO& io = ImGui::GetIO();
+    const int width = static_cast<int>(io.DisplaySize.x * io.DisplayFramebufferScale.x);
+    const int height = static_cast<int>(io.DisplaySize.y * io.DisplayFramebufferScale.y);
+    // Only a blinking cursor changes a few pixels with nothing happening;
+    // then the last frame is reused and the cursor's rectangle drawn again.
+    const bool blinking = !std::isnan(textCursorClock());
+    const bool reused = underIsPicture && blinking && !m_eventsSinceFrame && frame &&
+                        m_frameReuse.drawChangesOnly(*frame, width, height);
+    ImGui_ImplOpenGL2_RenderDrawData(frame);
+    if (!reused) {
+        if (underIsPicture && blinking && frame)
+            m_frameReuse.keep(*frame, width, height);
+        else
+            m_frameReuse.forget();
+    }
     m_inUiFrame = false;
     ++m_uiFramesDrawn;
     m_doubleClick = false;
-    noteUiFrameLooks();
+    noteUiFrameLooks(looks);
     // Held key events handed on now are news for the next frame.
     m_eventsSinceFrame = false;
     releaseHeldKeys();
 }
 
-void MainWindow::noteUiFrameLooks()
+void MainWindow::noteUiFrameLooks(uint64_t looks)
 {
-    const uint64_t looks = digestDrawData(ImGui::GetDrawData());
+    // A blinking text cursor makes every other frame look different, and
+    // each blink would draw a second, identical frame as if the interface
+    // were settling. A frame is compared with the last one drawn in the
+    // same blink state instead: the blink alone is no change, anything
+    // else still is.
+    uint64_t& sameBlink = m_uiLooks[textCursorBlinkedOff() ? 1 : 0];
     // A frame that handled events always gets one more: what the controls
     // changed while it was drawn (a slider's value, a request) is taken up
     // by the next frame's update, however the picture looked.
-    m_uiChanged = looks != m_uiLooks || m_eventsSinceFrame;
-    m_uiLooks = looks;
+    m_uiChanged = looks != sameBlink || m_eventsSinceFrame;
+    sameBlink = looks;
     // A run of changes counts from the last event: what input started may
     // take its frames to settle, however long the input itself lasted.
     m_uiMeasuring = windowStillMeasuring();
@@ -291,17 +325,40 @@ bool MainWindow::uiSettling() const
     return m_uiChangeRun > 0 && m_uiChangeRun <= kMaxUiSettleFrames;
 }
 
+namespace {
+
+// The text cursor shows while its clock is at most 0 (just typed) and for
+// the first 0.8 s of every 1.2 s after that.
+constexpr double kCursorShown = 0.8;
+constexpr double kCursorPeriod = 1.2;
+
+// The blinking cursor's clock, or NaN when no text field is being edited
+// with a blinking cursor.
+double textCursorClock()
+{
+    const ImGuiContext& g = *GImGui;
+    if (!g.IO.ConfigInputTextCursorBlink || g.ActiveId == 0 || g.ActiveId != g.InputTextState.ID)
+        return std::numeric_limits<double>::quiet_NaN();
+    return g.InputTextState.CursorAnim;
+}
+
+} // namespace
+
+bool MainWindow::textCursorBlinkedOff() const
+{
+    if (!m_imguiUp) return false;
+    const double clock = textCursorClock();
+    return clock > 0.0 && std::fmod(clock, kCursorPeriod) > kCursorShown;
+}
+
 double MainWindow::secondsToUiTimer() const
 {
     if (!m_imguiUp) return -1.0;
-    const ImGuiContext& g = *GImGui;
-    if (!g.IO.ConfigInputTextCursorBlink || g.ActiveId == 0 || g.ActiveId != g.InputTextState.ID) return -1.0;
-    // The text cursor shows while its clock is at most 0 (just typed) and
-    // for the first 0.8 s of every 1.2 s after that; the frame is wanted
-    // just after the next change.
-    const double clock = g.InputTextState.CursorAnim;
-    constexpr double kShown = 0.8;
-    constexpr double kPeriod = 1.2;
+    const double clock = textCursorClock();
+    if (std::isnan(clock)) return -1.0;
+    // The frame is wanted just after the cursor's next change.
+    constexpr double kShown = kCursorShown;
+    constexpr double kPeriod = kCursorPeriod;
     constexpr double kJustAfter = 0.005;
     double due = 0.0;
     if (!(clock > 0.0)) {

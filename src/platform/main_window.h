@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/frame_reuse.h"
 #include "platform/key_tap_latch.h"
 #include "platform/window_events.h"
 #include "render/gl/gl_context.h"
@@ -63,8 +64,12 @@ public:
     void processUiEvent(const SDL_Event& event);
 
     // User-interface frame: everything drawn with ImGui goes between these.
+    // underIsPicture: an opaque picture covers the whole frame under the
+    // user interface (the scene under a dialog, see RunModalLoop), so a
+    // frame that differs from the last in a blinking cursor alone may be
+    // drawn as the last frame plus the cursor's rectangle (FrameReuse).
     void beginUiFrame();
-    void endUiFrame();
+    void endUiFrame(bool underIsPicture = false);
     bool inUiFrame() const { return m_inUiFrame; }
     bool uiReady() const { return m_uiFramesDrawn > 0; }
     // The pointer is over a menu, a tool window or another control.
@@ -115,7 +120,7 @@ private:
     // After a frame: the key releases the latch held back.
     void releaseHeldKeys();
     // After a user-interface frame: did it look like the one before?
-    void noteUiFrameLooks();
+    void noteUiFrameLooks(uint64_t looks);
 
     GlWindow m_gl;
     unsigned m_keptTexture = 0; // GL texture name of the kept frame
@@ -138,7 +143,12 @@ private:
     float m_motionY = 0.0f;
 
     bool m_eventsSinceFrame = false;
-    uint64_t m_uiLooks = 0;     // digest of the last frame's user-interface drawing
+    // The text field being edited has its blinking cursor off just now.
+    bool textCursorBlinkedOff() const;
+    // Digests of the last frame's user-interface drawing with the text
+    // cursor shown (or no cursor) [0] and with it blinked off [1].
+    uint64_t m_uiLooks[2] = {0, 0};
+    FrameReuse m_frameReuse;
     int m_uiChangeRun = 0;      // frames in a row that looked different, since the last event
     bool m_uiChanged = false;   // the last frame looked different from the one before
     bool m_uiMeasuring = false; // a window was drawn hidden to measure itself

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -227,12 +228,33 @@ bool FileTransaction::writeJournal()
     return true;
 }
 
+namespace {
+
+double msSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+} // namespace
+
 bool FileTransaction::commit()
 {
-    if (failed() || !prepare()) {
+    auto start = std::chrono::steady_clock::now();
+    const bool prepared = !failed() && prepare();
+    m_flushMs = msSince(start);
+    m_placeMs = 0.0;
+    if (!prepared) {
         rollback();
         return false;
     }
+    start = std::chrono::steady_clock::now();
+    const bool placed = place();
+    m_placeMs = msSince(start);
+    return placed;
+}
+
+bool FileTransaction::place()
+{
     const bool journaled = !m_journalPath.empty() && m_staged.size() > 1;
     if (journaled && !writeJournal()) {
         rollback();
@@ -263,10 +285,11 @@ bool FileTransaction::commit()
         m_done = true;
         return false;
     }
-    if (journaled) {
-        std::remove(m_journalPath.c_str());
-        SyncFolder(folderOf(m_journalPath));
-    }
+    // The record's removal need not wait for the disk: a record that comes
+    // back after a crash names temporaries that are all gone (renamed and
+    // flushed above), so completing it renames nothing, and every load and
+    // save completes and removes it before staging files of its own.
+    if (journaled) std::remove(m_journalPath.c_str());
     m_done = true;
     return true;
 }

@@ -51,19 +51,29 @@ public:
     // record then stays for RecoverInterruptedCommit).
     bool commit();
     void rollback();
+    // How long the last commit waited for the staged files to reach the
+    // disk, and how long the record, the renames and the folder flushes
+    // took after that, in milliseconds.
+    double flushMs() const { return m_flushMs; }
+    double placeMs() const { return m_placeMs; }
 
 private:
     struct Staged {
         std::string target;
         std::string temporary;
     };
+    // Checks and flushes every staged file; then place writes the record
+    // and renames.
     bool prepare();
+    bool place();
     bool writeJournal();
     std::vector<Staged> m_staged;
     std::string m_journalPath;
     std::string m_failedTarget;
     std::string m_failedReason;
     bool m_done = false;
+    double m_flushMs = 0.0;
+    double m_placeMs = 0.0;
 };
 
 // Completes a commit whose process died after writing its record at

@@ -32,12 +32,22 @@ struct FileWrite {
     uint64_t weight = 1;
 };
 
+// How long each file's task took (wall time on the thread that ran it),
+// in the order of the list, and how long the files of a transaction still
+// took to reach the disk after the last was written; for timings.
+struct FileWriteTimes {
+    std::vector<double> ms;
+    double flushWaitMs = 0.0;
+};
+
 // Writes every file; true when all were written. With a transaction the
 // files go to their staged names, the first failure in list order is
-// recorded there (FileTransaction::fail) and the disk starts storing each
-// finished file at once, so the flush before the commit waits less.
+// recorded there (FileTransaction::fail), and each finished file is flushed
+// to the disk on a thread of its own while the cores compress the others,
+// so the commit's flush finds little left to wait for; a file whose flush
+// fails has failed.
 // threads as BackgroundTasks (0: every core). progress, when given, is
 // called on the calling thread with the fraction 0..1 of the weight
-// written so far.
+// written so far. times, when given, receives each file's task time.
 bool WriteFiles(const std::vector<FileWrite>& files, FileTransaction* transaction, int threads = 0,
-                const std::function<void(double)>& progress = {});
+                const std::function<void(double)>& progress = {}, FileWriteTimes* times = nullptr);

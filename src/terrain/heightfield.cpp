@@ -5,6 +5,7 @@
 #include "terrain/new_map_parameters.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace {
@@ -60,6 +61,7 @@ void Heightfield::freeArrays()
     m_cellMaxBlocks.clear();
     m_vertices.reset();
     m_heights.reset();
+    setSampledGrid(kZeroGrid, 2);
     m_errors.reset();
     m_extremes.clear();
     m_lod->Clear();
@@ -103,7 +105,15 @@ bool Heightfield::allocate(int n, String* error)
         if (error) error->format("Not enough memory for a %d x %d map.", n, n);
         return false;
     }
+    setSampledGrid(m_heights.get(), n);
     return true;
+}
+
+void Heightfield::setSampledGrid(const float* heights, int n)
+{
+    m_sampled = heights;
+    m_sampledSide = static_cast<uint32_t>(n);
+    m_sampledTop = static_cast<float>(n - 1);
 }
 
 bool Heightfield::Create(const NewMapParameters& params, String* error)
@@ -340,27 +350,87 @@ bool Heightfield::SetHeightScale(float newScale)
 void Heightfield::GetHeights(std::span<const float> xs, std::span<const float> zs, std::span<float> out) const
 {
     const size_t count = std::min({xs.size(), zs.size(), out.size()});
-    if (m_size == 0) {
-        std::fill_n(out.begin(), count, 0.0f);
-        return;
-    }
-    // In chunks: first every sample's cell is found and both of its rows
-    // are requested, then the chunk is interpolated. The misses of a whole
-    // chunk are then in flight together; 64 samples is about as many as the
-    // memory system keeps going at once, measured on a 4097 map.
-    constexpr size_t kChunk = 64;
-    CellPoint points[kChunk];
-    const size_t row = static_cast<size_t>(m_size);
-    const float* h = m_heights.get();
-    for (size_t begin = 0; begin < count; begin += kChunk) {
-        const size_t m = std::min(kChunk, count - begin);
-        for (size_t k = 0; k < m; ++k) {
-            points[k] = cellPoint(xs[begin + k], zs[begin + k]);
-            __builtin_prefetch(h + points[k].index);
-            __builtin_prefetch(h + points[k].index + row);
+    // A software pipeline over groups of samples: each group's cells are
+    // found and both of their rows requested kLead groups before the group
+    // is interpolated, so the memory system always has the next misses
+    // queued instead of draining at the end of a chunk. Finding the cells
+    // is a plain loop over a group, which the compiler turns into vector
+    // code. About 50 samples ahead is what one core keeps going on a 4097
+    // map, measured; more only waits in the queue.
+    constexpr size_t kGroup = 16;
+    constexpr size_t kLead = 3;
+    constexpr size_t kRing = kGroup * (kLead + 1);
+    uint32_t index[kRing];
+    float fxs[kRing];
+    float fzs[kRing];
+    const float* h = m_sampled;
+    const uint32_t side = m_sampledSide;
+    const size_t row = side;
+    const float top = m_sampledTop;
+    const float high = top - 0.001f;
+    const size_t groups = (count + kGroup - 1) / kGroup;
+    for (size_t g = 0; g < groups + kLead; ++g) {
+        if (g < groups) {
+            const size_t begin = g * kGroup;
+            const size_t m = std::min(kGroup, count - begin);
+            const size_t slot = (g % (kLead + 1)) * kGroup;
+            const float* gx = xs.data() + begin;
+            const float* gz = zs.data() + begin;
+            // cellPoint, with the clamp as two selects whose comparisons are
+            // both made for every sample: the compiler then turns the loop
+            // into vector code, which it does not for the nested form.
+            for (size_t k = 0; k < m; ++k) {
+                float x = gx[k] > 0.0f ? gx[k] : 0.001f;
+                float z = gz[k] > 0.0f ? gz[k] : 0.001f;
+                x = gx[k] >= top ? high : x;
+                z = gz[k] >= top ? high : z;
+                const int cx = static_cast<int>(x);
+                const int cz = static_cast<int>(z);
+                index[slot + k] = static_cast<uint32_t>(cz) * side + static_cast<uint32_t>(cx);
+                fxs[slot + k] = x - static_cast<float>(cx);
+                fzs[slot + k] = z - static_cast<float>(cz);
+            }
+            for (size_t k = 0; k < m; ++k) {
+                __builtin_prefetch(h + index[slot + k]);
+                __builtin_prefetch(h + index[slot + k] + row);
+            }
         }
-        for (size_t k = 0; k < m; ++k)
-            out[begin + k] = interpolate(points[k]);
+        if (g >= kLead) {
+            const size_t done = g - kLead;
+            const size_t begin = done * kGroup;
+            const size_t m = std::min(kGroup, count - begin);
+            const size_t slot = (done % (kLead + 1)) * kGroup;
+            // The cells are in the cache by now. Their corners are copied
+            // out first, so that the interpolation is a plain loop over
+            // arrays that the compiler turns into vector code, computing
+            // both triangles and choosing without a branch; random points
+            // would mispredict one half of the time.
+            float c00[kGroup];
+            float c10[kGroup];
+            float c01[kGroup];
+            float c11[kGroup];
+            for (size_t k = 0; k < m; ++k) {
+                const float* c = h + index[slot + k];
+                c00[k] = c[0];
+                c10[k] = c[1];
+                c01[k] = c[row];
+                c11[k] = c[row + 1];
+            }
+            const float* gfx = fxs + slot;
+            const float* gfz = fzs + slot;
+            float* groupOut = out.data() + begin;
+            for (size_t k = 0; k < m; ++k) {
+                const float fx = gfx[k];
+                const float fz = gfz[k];
+                const float upper = c01[k] + (c10[k] - c11[k]) * (1.0f - fz) + fx * (c11[k] - c01[k]);
+                const float lower = c00[k] + (c01[k] - c00[k]) * fz + fx * (c10[k] - c00[k]);
+                // Chosen by bits: as a plain ?: the compiler would compute
+                // only the triangle it needs, behind a branch.
+                const uint32_t upperMask = 0u - static_cast<uint32_t>(fx + fz >= 1.0f);
+                groupOut[k] = std::bit_cast<float>((std::bit_cast<uint32_t>(upper) & upperMask) |
+                                                   (std::bit_cast<uint32_t>(lower) & ~upperMask));
+            }
+        }
     }
 }
 

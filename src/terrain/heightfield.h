@@ -81,8 +81,8 @@ public:
     float GetHeight(float x, float z) const;
     // out[i] = GetHeight(xs[i], zs[i]) for the first min(sizes) entries,
     // bit for bit; nothing past them is written. Prefer it for many samples
-    // at scattered places: it requests the cells of a few dozen samples
-    // before interpolating any, so their cache misses overlap.
+    // at scattered places: it requests each sample's cell a few dozen
+    // samples before interpolating it, so the cache misses overlap.
     void GetHeights(std::span<const float> xs, std::span<const float> zs, std::span<float> out) const;
     // Unit upward normal of the triangle under (x, z).
     Vec3 GetNormal(float x, float z) const;
@@ -174,12 +174,13 @@ private:
     // A sample position after the border clamp: the first of the cell's
     // four heights and the position inside the cell.
     struct CellPoint {
-        size_t index; // cz * n + cx
+        uint32_t index; // cz * n + cx; a 4097 map has fewer than 2^32 samples
         float fx;
         float fz;
     };
     CellPoint cellPoint(float x, float z) const;
     float interpolate(CellPoint p) const;
+    void setSampledGrid(const float* heights, int n);
 
     bool allocate(int n, String* error);
     void freeArrays();
@@ -208,39 +209,49 @@ private:
     Vec3 m_maxPosition = {0.0f, 0.0f, 0.0f};
     HeightExtremes m_extremes;
     std::unique_ptr<TerrainLod> m_lod;
+
+    // What the samplers read, kept beside the arrays so a loop of samples
+    // loads nothing per sample but the cell itself. An empty heightfield
+    // samples a 2 x 2 grid of zeros instead, which gives 0 everywhere
+    // without a test on every sample.
+    static constexpr float kZeroGrid[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    const float* m_sampled = kZeroGrid;
+    uint32_t m_sampledSide = 2;
+    float m_sampledTop = 1.0f; // last sample coordinate, side - 1
 };
 
 inline Heightfield::CellPoint Heightfield::cellPoint(float x, float z) const
 {
-    const float top = static_cast<float>(m_size - 1);
+    const float top = m_sampledTop;
     // Written so that NaN lands on the low border instead of reaching the
     // float-to-int conversion.
     x = x >= top ? top - 0.001f : (x > 0.0f ? x : 0.001f);
     z = z >= top ? top - 0.001f : (z > 0.0f ? z : 0.001f);
     const int cx = static_cast<int>(x);
     const int cz = static_cast<int>(z);
-    return {static_cast<size_t>(cz) * static_cast<size_t>(m_size) + static_cast<size_t>(cx), x - static_cast<float>(cx),
+    return {static_cast<uint32_t>(cz) * m_sampledSide + static_cast<uint32_t>(cx), x - static_cast<float>(cx),
             z - static_cast<float>(cz)};
 }
 
 inline float Heightfield::interpolate(CellPoint p) const
 {
-    const float* h = m_heights.get() + p.index;
+    const float* h = m_sampled + p.index;
+    const size_t row = m_sampledSide;
     const float h00 = h[0];
     const float h10 = h[1];
-    const float h01 = h[m_size];
-    const float h11 = h[m_size + 1];
+    const float h01 = h[row];
+    const float h11 = h[row + 1];
     const float fx = p.fx;
     const float fz = p.fz;
-    // Both triangles are evaluated and one is selected: random sample points
-    // would otherwise mispredict the branch half of the time.
-    const float upper = h01 + (h10 - h11) * (1.0f - fz) + fx * (h11 - h01);
-    const float lower = h00 + (h01 - h00) * fz + fx * (h10 - h00);
-    return fx + fz >= 1.0f ? upper : lower;
+    // A branch, which random points mispredict half of the time; measured,
+    // that is still cheaper than computing both triangles or choosing the
+    // corners before loading them: either puts more work behind the cache
+    // misses.
+    if (fx + fz >= 1.0f) return h01 + (h10 - h11) * (1.0f - fz) + fx * (h11 - h01);
+    return h00 + (h01 - h00) * fz + fx * (h10 - h00);
 }
 
 inline float Heightfield::GetHeight(float x, float z) const
 {
-    if (m_size == 0) return 0.0f;
     return interpolate(cellPoint(x, z));
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # --timings: every batch command says on stderr how long each of its phases
-# took, one "PHASE 12.3 ms" line as each ends, and nothing else changes.
+# took, one "PHASE 12.3 ms" line as each ends, and nothing else changes. A
+# map load or save follows its line with its own steps, "  save: STEP 1.2 ms".
 set -euo pipefail
 GLEBORA="$1/glebora"
 WORK="$(cd "$(mktemp -d)" && pwd -P)"
@@ -8,15 +9,28 @@ trap 'rm -rf "$WORK"' EXIT
 cd "$WORK"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# The phase names of err.txt in order; fails on any line that is not a timing.
+# The phase names of err.txt in order; fails on any line that is not a timing,
+# and on a step that does not follow the line of its own phase.
 phases() {
-  if grep -vqE '^[a-z]+ [0-9]+\.[0-9] ms$' err.txt; then fail "not a timing line in: $(cat err.txt)"; fi
-  sed -E 's/ [0-9.]+ ms$//' err.txt | tr '\n' ' ' | sed 's/ $//'
+  if grep -vqE '^([a-z]+|  (load|save): [a-z :]+) [0-9]+\.[0-9] ms$' err.txt; then
+    fail "not a timing line in: $(cat err.txt)"
+  fi
+  awk '/^  / { step = substr($1, 1, length($1) - 1); if (step != last) exit 1; next } { last = $1 }' err.txt ||
+    fail "a step away from its phase in: $(cat err.txt)"
+  grep -vE '^  ' err.txt | sed -E 's/ [0-9.]+ ms$//' | tr '\n' ' ' | sed 's/ $//'
 }
 
 "$GLEBORA" --batch new m.map --size 65 --timings >out.txt 2>err.txt || fail "new failed: $(cat err.txt)"
 grep -qE "^Saved $WORK/m.map \(65 x 65 map" out.txt || fail "new said: $(cat out.txt)"
 [ "$(phases)" = "new save" ] || fail "new timed: $(cat err.txt)"
+# The save's steps: the pictures compressed, then the commit and its flush.
+for step in pictures commit "commit: flushing" "longest picture"; do
+  grep -qE "^  save: $step [0-9.]+ ms$" err.txt || fail "the save did not time \"$step\": $(cat err.txt)"
+done
+"$GLEBORA" --batch info m.map --timings >out.txt 2>err.txt || fail "info failed: $(cat err.txt)"
+for step in heightmap layers "longest picture"; do
+  grep -qE "^  load: $step [0-9.]+ ms$" err.txt || fail "the load did not time \"$step\": $(cat err.txt)"
+done
 
 # Expected phases, then the command line; --quiet leaves only the timings.
 while IFS='|' read -r expected command; do

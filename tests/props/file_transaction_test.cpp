@@ -135,12 +135,16 @@ TEST(FileTransaction, CommitRecordIsRolledForward)
         {"half renamed", "glebora commit record\n@/a.t.png\t@/a.png\n@/a.t.map\t@/a.map\nend\n", "new map", "new png"},
         // A record without its end line was never committed: rolled back.
         {"incomplete", "glebora commit record\n@/a.t.png\t@/a.png\n@/a.t.map\t@/a.map\n", "old map", "old png"},
+        // Every rename was done and flushed, only the record's removal was
+        // lost: nothing is renamed again.
+        {"completed", "glebora commit record\n@/a.t.png\t@/a.png\n@/a.t.map\t@/a.map\nend\n", "new map", "new png"},
     };
     for (const Case& c : cases) {
         writeFile(dir.path / "a.map", "old map");
         writeFile(dir.path / "a.png", "new png");
         if (std::string(c.name) == "incomplete") writeFile(dir.path / "a.png", "old png");
         writeFile(dir.path / "a.t.map", "new map");
+        if (std::string(c.name) == "completed") fs::rename(dir.path / "a.t.map", dir.path / "a.map");
         std::string record = c.record;
         for (size_t at = record.find('@'); at != std::string::npos; at = record.find('@'))
             record.replace(at, 1, dir.path.string());

@@ -250,8 +250,10 @@ TEST(Heightfield, BatchSamplingEqualsSingleSamples)
     fillRandom(field, 129, 6);
     std::vector<float> xs, zs;
     samplePoints(129, xs, zs);
-    // Counts around the batch's internal chunk of 64, and the whole list.
-    for (size_t count : {size_t(0), size_t(1), size_t(63), size_t(64), size_t(65), size_t(200), xs.size()}) {
+    // Counts around the batch's groups of 16 and its ring of 64 samples in
+    // flight, and the whole list.
+    for (size_t count :
+         {size_t(0), size_t(1), size_t(16), size_t(17), size_t(63), size_t(64), size_t(65), size_t(200), xs.size()}) {
         std::vector<float> out(count + 3, -7.0f);
         field.GetHeights({xs.data(), count}, {zs.data(), count}, {out.data(), count});
         for (size_t i = 0; i < count; ++i)
