@@ -238,6 +238,12 @@ public:
         const float z0 = TexelPosition(ty0, m_n, m_s).position, z1 = TexelPosition(ty1 - 1, m_n, m_s).position;
         m_clearance.prepare(*m_field, m_direction, m_shadowDist, m_columns.front().position, z0,
                             m_columns.back().position, z1);
+        std::vector<float> xs;
+        for (const AxisPosition& column : m_columns)
+            xs.push_back(column.position);
+        m_clearance.setColumns(xs.data(), static_cast<int>(xs.size()), m_direction * m_shadowDist);
+        m_startHeights.resize(m_columns.size());
+        m_clear.resize(m_columns.size());
     }
 
     // The vertex columns and rows the texels tx0..tx1-1, ty0..ty1-1 read.
@@ -283,18 +289,23 @@ private:
         const float* upper = m_heights + static_cast<size_t>(row.cell) * m_n;
         const float* lower = upper + m_n;
         const int count = static_cast<int>(m_columns.size());
+        // The rays' starts, and which rays are certainly clear without a
+        // walk (most).
+        for (int i = 0; i < count; ++i) {
+            const AxisPosition& column = m_columns[static_cast<size_t>(i)];
+            const int v = column.cell;
+            m_startHeights[static_cast<size_t>(i)] =
+                OnTriangle(upper[v], upper[v + 1], lower[v], lower[v + 1], column.fraction, row.fraction) + 0.002f;
+        }
+        m_clearance.clearRow(row.position, m_startHeights.data(), m_clear.data());
         for (int i = 0; i < count; ++i) {
             uint8_t* texel = out + static_cast<size_t>(i) * m_bytes;
             // Ground facing away from the light is at the ambient level
             // already: no ray.
-            if (!(static_cast<float>(texel[0]) > m_ambientLevel)) continue;
-            const AxisPosition& column = m_columns[static_cast<size_t>(i)];
-            const int v = column.cell;
-            const float h = OnTriangle(upper[v], upper[v + 1], lower[v], lower[v + 1], column.fraction, row.fraction);
-            const Vec3 start = {column.position, h + 0.002f, row.position};
+            if (!(static_cast<float>(texel[0]) > m_ambientLevel) || m_clear[static_cast<size_t>(i)]) continue;
+            const Vec3 start = {m_columns[static_cast<size_t>(i)].position, m_startHeights[static_cast<size_t>(i)],
+                                row.position};
             const Vec3 end = start + m_direction * m_shadowDist;
-            // Most rays are certainly clear without a walk.
-            if (m_clearance.clear(start, end)) continue;
             if (!m_ray.SetSegment(start, end) || !m_ray.FirstHit()) continue;
             const Vec3 toHit = start - m_ray.hitPoint;
             const float m = Dot(toHit, toHit) * m_shadowFalloff / m_shadowDistSquared;
@@ -327,6 +338,8 @@ private:
     int m_lambertZ0 = 0;
     size_t m_lambertStride = 0;
     std::vector<AxisPosition> m_columns;
+    std::vector<float> m_startHeights; // per column, of the row being shaded
+    std::vector<uint8_t> m_clear;      // per column: the ray is certainly clear
 };
 
 // Runs work(first, last, rowDone) over rows [0, rows) cut into `bands`

@@ -57,34 +57,40 @@ struct CellStats {
     }
 };
 
-// The largest G of each of `count` cells between two major lines (G and
-// heights of their vertices), or minus infinity for a cell no ray along d
-// can meet: the exact cell test wants the segment to point into a
-// triangle's plane (n . d < 0, n the upward normal (p, 1, q) as that test
-// forms it), so a triangle that rises along the light more slowly than the
-// ray is never met. The tolerance covers the rounding of n . d and of a
-// segment's own direction (slack per unit of |p| + |q| + 1).
+// The largest G over the triangles of each of `count` cells between two
+// major lines (G and heights of their vertices) that a ray along d can
+// meet, or minus infinity: the exact cell test wants the segment to point
+// into a triangle's plane (n . d < 0, n the upward normal (p, 1, q) as that
+// test forms it), so a triangle that rises along the light more slowly
+// than the ray is never met. The tolerance covers the rounding of n . d and
+// of a segment's own direction (slack per unit of |p| + |q| + 1).
 template <bool MajorZ>
 void CellRow(const float* __restrict g0, const float* __restrict g1, const float* __restrict h0,
              const float* __restrict h1, size_t count, Vec3 d, float slack, float* __restrict out, CellStats& stats)
 {
     const float dx = d.x, dy = d.y, dz = d.z;
     auto cell = [&](size_t i, int lane) {
-        const float g = std::max(std::max(g0[i], g0[i + 1]), std::max(g1[i], g1[i + 1]));
-        const float top = std::max(std::max(h0[i], h0[i + 1]), std::max(h1[i], h1[i + 1]));
-        const float bottom = std::min(std::min(h0[i], h0[i + 1]), std::min(h1[i], h1[i + 1]));
+        const float h00 = h0[i], h11 = h1[i + 1];
+        const float h10 = MajorZ ? h0[i + 1] : h1[i];
+        const float h01 = MajorZ ? h1[i] : h0[i + 1];
+        const float g00 = g0[i], g11 = g1[i + 1];
+        const float g10 = MajorZ ? g0[i + 1] : g1[i];
+        const float g01 = MajorZ ? g1[i] : g0[i + 1];
+        const float top = std::max(std::max(h00, h10), std::max(h01, h11));
+        const float bottom = std::min(std::min(h00, h10), std::min(h01, h11));
+        const float shared = std::max(g10, g01); // the corners both triangles hold
         stats.steepest[lane] = std::max(stats.steepest[lane], top - bottom);
         stats.low[lane] = std::min(stats.low[lane], bottom);
         stats.high[lane] = std::max(stats.high[lane], top);
-        stats.largest[lane] = std::max(stats.largest[lane], std::fabs(g));
-        const float h00 = h0[i];
-        const float h10 = MajorZ ? h0[i + 1] : h1[i];
-        const float h01 = MajorZ ? h1[i] : h0[i + 1];
-        const float h11 = h1[i + 1];
+        stats.largest[lane] = std::max(stats.largest[lane], std::max(std::fabs(shared), std::fabs(std::max(g00, g11))));
+        // Triangle (x, z), (x + 1, z), (x, z + 1) and triangle (x + 1, z +
+        // 1), (x + 1, z), (x, z + 1), with their normals as the cell test
+        // forms them.
         const float p1 = h00 - h10, q1 = h00 - h01, p2 = h01 - h11, q2 = h10 - h11;
         const float nd1 = p1 * dx + dy + q1 * dz, nd2 = p2 * dx + dy + q2 * dz;
-        const float tolerance = (std::fabs(p1) + std::fabs(q1) + std::fabs(p2) + std::fabs(q2) + 1.0f) * slack;
-        out[i] = std::min(nd1, nd2) > tolerance ? kNone : g;
+        const float first = nd1 > (std::fabs(p1) + std::fabs(q1) + 1.0f) * slack ? kNone : std::max(shared, g00);
+        const float second = nd2 > (std::fabs(p2) + std::fabs(q2) + 1.0f) * slack ? kNone : std::max(shared, g11);
+        out[i] = std::max(first, second);
     };
     size_t i = 0;
     for (; i + kLanes <= count; i += kLanes)
@@ -257,26 +263,41 @@ bool ShadowClearance::prepare(const Heightfield& field, Vec3 light, float distan
     stats.finish(steepest, heightLo, heightHi, largestG);
 
     // The largest value over `window` rows from each row on, in place, a
-    // strip of columns at a time so that the strip stays in the cache:
-    // doubling widths while they fit, then two overlapping spans. Each pass
-    // reads rows below the one it writes, which it has not written yet.
+    // strip of columns at a time so that the strip stays in the cache. The
+    // rows fall in blocks of `window`: a window is the rest of one block
+    // (a running maximum from the block's end, kept in the table) and the
+    // start of the next (a running maximum from its start, kept aside).
     constexpr size_t kStrip = 128;
+    std::vector<float> fromStart(static_cast<size_t>(rows) * kStrip);
     for (size_t c0 = 0; c0 < columns; c0 += kStrip) {
-        const size_t c1 = std::min(columns, c0 + kStrip);
-        auto combine = [&](int64_t offset, int64_t upTo) {
-            for (int64_t r = 0; r <= upTo; ++r) {
-                float* row = m_table.data() + static_cast<size_t>(r) * columns;
-                const float* other = row + static_cast<size_t>(offset) * columns;
-                for (size_t i = c0; i < c1; ++i)
-                    row[i] = std::max(row[i], other[i]);
+        const size_t span = std::min(columns, c0 + kStrip) - c0;
+        auto row = [&](int64_t r) { return m_table.data() + static_cast<size_t>(r) * columns + c0; };
+        auto aside = [&](int64_t r) { return fromStart.data() + static_cast<size_t>(r) * kStrip; };
+        for (int64_t r = 0; r < rows; ++r) {
+            const float* in = row(r);
+            float* out = aside(r);
+            if (r % window == 0) {
+                std::copy(in, in + span, out);
+            } else {
+                const float* before = aside(r - 1);
+                for (size_t i = 0; i < span; ++i)
+                    out[i] = std::max(before[i], in[i]);
             }
-        };
-        int64_t covered = 1;
-        while (covered * 2 <= window) {
-            combine(covered, rows - 2 * covered);
-            covered *= 2;
         }
-        if (covered < window) combine(window - covered, rows - window);
+        for (int64_t r = rows - 2; r >= 0; --r) {
+            if (r % window == window - 1) continue;
+            float* in = row(r);
+            const float* after = row(r + 1);
+            for (size_t i = 0; i < span; ++i)
+                in[i] = std::max(in[i], after[i]);
+        }
+        for (int64_t r = 0; r + window <= rows; ++r) {
+            if (r % window == 0) continue;
+            float* in = row(r);
+            const float* next = aside(r + window - 1);
+            for (size_t i = 0; i < span; ++i)
+                in[i] = std::max(in[i], next[i]);
+        }
     }
     m_table.resize(static_cast<size_t>(m_bands) * columns);
 
@@ -298,4 +319,58 @@ bool ShadowClearance::prepare(const Heightfield& field, Vec3 light, float distan
                4e-6 * (largestG + linear) + 4e-5 * reach * (1.0 + rise) + 4e-6 * static_cast<double>(n) * (1.0 + rise);
     m_ready = std::isfinite(m_margin);
     return m_ready;
+}
+
+void ShadowClearance::setColumns(const float* xs, int count, Vec3 offset)
+{
+    m_offset = offset;
+    m_rowColumns.resize(static_cast<size_t>(std::max(count, 0)));
+    for (int i = 0; i < count; ++i) {
+        Column& column = m_rowColumns[static_cast<size_t>(i)];
+        const float x = xs[i];
+        const float endX = x + offset.x;
+        column.x = x;
+        column.inside = x >= 0.0f && x <= m_side && endX >= 0.0f && endX <= m_side;
+        if (!column.inside || !m_ready) continue;
+        // Major z: the column index is floor((x - a z) Q); major x: floor((z
+        // - a x) Q) and the band floor(x).
+        column.index = m_majorZ ? static_cast<double>(x) * m_parts : -m_a * static_cast<double>(x) * m_parts;
+        column.k = m_lambda * m_ux * static_cast<double>(x);
+        column.band = m_majorZ ? 0 : Floor(x) - m_firstBand;
+    }
+}
+
+void ShadowClearance::clearRow(float z, const float* ys, uint8_t* clear) const
+{
+    const size_t count = m_rowColumns.size();
+    const float endZ = z + m_offset.z;
+    const bool rowInside = z >= 0.0f && z <= m_side && endZ >= 0.0f && endZ <= m_side;
+    if (!m_ready || !rowInside) {
+        // Segments that leave the map (or a table not made) are judged one
+        // by one.
+        for (size_t i = 0; i < count; ++i) {
+            const Vec3 start = {m_rowColumns[i].x, ys[i], z};
+            clear[i] = this->clear(start, start + m_offset);
+        }
+        return;
+    }
+    const double index = m_majorZ ? -m_a * static_cast<double>(z) * m_parts : static_cast<double>(z) * m_parts;
+    const double k = m_lambda * m_uz * static_cast<double>(z) + m_margin;
+    const int64_t rowBand = Floor(z) - m_firstBand;
+    const size_t columns = static_cast<size_t>(m_columns);
+    for (size_t i = 0; i < count; ++i) {
+        const Column& column = m_rowColumns[i];
+        if (!column.inside) {
+            const Vec3 start = {column.x, ys[i], z};
+            clear[i] = this->clear(start, start + m_offset);
+            continue;
+        }
+        const int64_t band = m_majorZ ? rowBand : column.band;
+        const int64_t at = Floor(column.index + index) - m_firstColumn;
+        const bool known = static_cast<uint64_t>(band) < static_cast<uint64_t>(m_bands) &&
+                           static_cast<uint64_t>(at) < static_cast<uint64_t>(m_columns);
+        clear[i] =
+            known && static_cast<double>(m_table[static_cast<size_t>(band) * columns + static_cast<size_t>(at)]) <
+                         static_cast<double>(ys[i]) - column.k - k;
+    }
 }

@@ -70,8 +70,20 @@ public:
                k - m_margin;
     }
 
-    // Table entries above which prepare gives up (160 MB).
-    static constexpr int64_t kMaxEntries = int64_t(40) << 20;
+    // Table entries allowed (80 MB): half-cell columns where they fit,
+    // whole cells beyond; past that (a diagonal light over a whole 4097 map
+    // on one thread) every ray is walked.
+    static constexpr int64_t kMaxEntries = int64_t(20) << 20;
+
+    // clear() for whole rows of starts that share their columns, as a
+    // lightmap's texel rows do: setColumns takes the starts' x (inside the
+    // prepared box), then clearRow judges the segments from (xs[i], ys[i],
+    // z) to that start + offset, with offset = light * distance as the
+    // caller adds it, writing 1 (clear) or 0 into clear[i]. The same
+    // answers as clear(), with the work that depends on one coordinate done
+    // once.
+    void setColumns(const float* xs, int count, Vec3 offset);
+    void clearRow(float z, const float* ys, uint8_t* clear) const;
 
     // The least fraction of a segment inside the map square that clear()
     // judges.
@@ -107,4 +119,17 @@ private:
     int64_t m_firstBand = 0, m_bands = 0;
     int64_t m_firstColumn = 0, m_columns = 0;
     std::vector<float> m_table; // rows of start bands, columns floor(c)
+
+    // Per column of setColumns: x, the part of the column index and of K
+    // that x gives, its band (major x) and whether x and its end's x lie
+    // on the map square.
+    struct Column {
+        float x;
+        bool inside;
+        double index;
+        double k;
+        int64_t band;
+    };
+    std::vector<Column> m_rowColumns;
+    Vec3 m_offset = {0.0f, 0.0f, 0.0f};
 };

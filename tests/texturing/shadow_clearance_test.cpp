@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -98,6 +99,26 @@ TEST(ShadowClearance, NoClearRayMeetsTheTerrain)
                 if (!clearance.clear(start, end)) continue;
                 ++clear;
                 ASSERT_FALSE(hit) << "ray " << i << " from (" << x << ", " << start.y << ", " << z << ")";
+            }
+            // The same by whole rows of starts, as a lightmap asks.
+            std::vector<float> xs(64), ys(64);
+            std::vector<uint8_t> rowClear(64);
+            for (int i = 0; i < 64; ++i)
+                xs[static_cast<size_t>(i)] = box.x0 + (box.x1 - box.x0) * static_cast<float>(i) / 63.0f;
+            clearance.setColumns(xs.data(), 64, light.direction * light.distance);
+            for (int row = 0; row < 40; ++row) {
+                const float z = box.z0 + (box.z1 - box.z0) * static_cast<float>(row) / 39.0f;
+                for (int i = 0; i < 64; ++i)
+                    ys[static_cast<size_t>(i)] = field.GetHeight(xs[static_cast<size_t>(i)], z) + 0.002f;
+                clearance.clearRow(z, ys.data(), rowClear.data());
+                for (int i = 0; i < 64; ++i) {
+                    const Vec3 start = {xs[static_cast<size_t>(i)], ys[static_cast<size_t>(i)], z};
+                    ASSERT_TRUE(ray.SetSegment(start, start + light.direction * light.distance));
+                    if (rowClear[static_cast<size_t>(i)]) {
+                        ++clear;
+                        ASSERT_FALSE(ray.FirstHit()) << "row start (" << start.x << ", " << start.y << ", " << z << ")";
+                    }
+                }
             }
             // Over the whole map many rays that miss are found clear (most,
             // but for the grazing low sun); near the edges many rays leave
