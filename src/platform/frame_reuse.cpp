@@ -1,7 +1,5 @@
 #include "platform/frame_reuse.h"
 
-#include <GL/gl.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -122,12 +120,12 @@ bool FrameReuse::drawChangesOnly(ImDrawData& frame, int width, int height)
     // A blink changes the cursor's few vertices: four for a plain line,
     // a dozen with smoothed edges. More than that is a real change.
     constexpr int kMaxChangedVertices = 32;
-    if (m_texture == 0 || width != m_width || height != m_height) return false;
+    if (!m_picture.fits(width, height)) return false;
     if (frame.DisplayPos.x != 0.0f || frame.DisplayPos.y != 0.0f) return false;
     if (frame.FramebufferScale.x != 1.0f || frame.FramebufferScale.y != 1.0f) return false;
     ImVec4 rectangle;
     if (!ChangedRectangle(m_lists, frame, kMaxChangedVertices, rectangle)) return false;
-    drawCopy();
+    m_picture.draw();
     ClipDrawData(frame, rectangle);
     return true;
 }
@@ -138,27 +136,10 @@ void FrameReuse::keep(const ImDrawData& frame, int width, int height)
         forget();
         return;
     }
-    std::vector<uint8_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadBuffer(GL_BACK);
-    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    GLint previous = 0;
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
-    if (m_texture == 0) glGenTextures(1, &m_texture);
-    glBindTexture(GL_TEXTURE_2D, m_texture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
-    if (glGetError() != GL_NO_ERROR) {
+    if (!m_picture.take(width, height)) {
         forget();
         return;
     }
-    m_width = width;
-    m_height = height;
     m_lists.assign(static_cast<size_t>(frame.CmdListsCount), DrawListCopy());
     for (int n = 0; n < frame.CmdListsCount; ++n) {
         const ImDrawList& list = *frame.CmdLists[n];
@@ -171,60 +152,12 @@ void FrameReuse::keep(const ImDrawData& frame, int width, int height)
 
 void FrameReuse::forget()
 {
-    if (m_texture != 0) glDeleteTextures(1, &m_texture);
-    abandon();
+    m_picture.forget();
+    m_lists.clear();
 }
 
 void FrameReuse::abandon()
 {
-    m_texture = 0;
-    m_width = 0;
-    m_height = 0;
+    m_picture.abandon();
     m_lists.clear();
-}
-
-// The copy, texel for texel over the whole frame, replacing what is there.
-void FrameReuse::drawCopy() const
-{
-    glPushAttrib(GL_ALL_ATTRIB_BITS);
-    glMatrixMode(GL_TEXTURE);
-    glPushMatrix();
-    glLoadIdentity();
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glOrtho(0.0, m_width, 0.0, m_height, -1.0, 1.0);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-    glViewport(0, 0, m_width, m_height);
-    for (GLenum off : {GL_BLEND, GL_DEPTH_TEST, GL_LIGHTING, GL_FOG, GL_ALPHA_TEST, GL_STENCIL_TEST, GL_SCISSOR_TEST,
-                       GL_CULL_FACE, GL_COLOR_MATERIAL})
-        glDisable(off);
-    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, m_texture);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-    const float w = static_cast<float>(m_width);
-    const float h = static_cast<float>(m_height);
-    glBegin(GL_QUADS);
-    glTexCoord2f(0.0f, 0.0f);
-    glVertex2f(0.0f, 0.0f);
-    glTexCoord2f(1.0f, 0.0f);
-    glVertex2f(w, 0.0f);
-    glTexCoord2f(1.0f, 1.0f);
-    glVertex2f(w, h);
-    glTexCoord2f(0.0f, 1.0f);
-    glVertex2f(0.0f, h);
-    glEnd();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_TEXTURE);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopAttrib();
 }

@@ -16,6 +16,8 @@
 // The comparison itself is pure and tested headless (ChangedRectangle).
 #pragma once
 
+#include "platform/frame_picture.h"
+
 #include <imgui.h>
 
 #include <cstdint>
@@ -63,10 +65,6 @@ public:
     void abandon();
 
 private:
-    void drawCopy() const;
-
-    unsigned m_texture = 0;
-    int m_width = 0;
-    int m_height = 0;
+    FramePicture m_picture;
     std::vector<DrawListCopy> m_lists;
 };

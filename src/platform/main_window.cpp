@@ -128,13 +128,13 @@ bool MainWindow::create(const char* title, int x, int y, int viewWidth, int view
 
 void MainWindow::destroy()
 {
-    if (m_keptTexture != 0 && m_gl.window && SDL_GL_GetCurrentContext() == m_gl.context)
-        glDeleteTextures(1, &m_keptTexture);
-    m_keptTexture = 0;
-    if (m_gl.window && SDL_GL_GetCurrentContext() == m_gl.context)
+    if (m_gl.window && SDL_GL_GetCurrentContext() == m_gl.context) {
+        m_kept.forget();
         m_frameReuse.forget();
-    else
+    } else {
+        m_kept.abandon();
         m_frameReuse.abandon();
+    }
     m_frameKept = false;
     m_keepPending = false;
     if (m_imguiUp) {
@@ -441,17 +441,7 @@ void MainWindow::keepFrame()
     int width = 0;
     int height = 0;
     SDL_GL_GetDrawableSize(m_gl.window, &width, &height);
-    if (width <= 0 || height <= 0) return;
-    GLint bound = 0;
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-    if (m_keptTexture == 0) glGenTextures(1, &m_keptTexture);
-    glBindTexture(GL_TEXTURE_2D, m_keptTexture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glReadBuffer(GL_BACK);
-    glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 0, 0, width, height, 0);
-    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
-    m_keepPending = glGetError() == GL_NO_ERROR;
+    m_keepPending = m_kept.take(width, height);
 }
 
 // Long work blocks the loop, so no frame will show the bars for a while:
@@ -481,8 +471,7 @@ void MainWindow::drawImmediately()
     list.PushTextureID(ImGui::GetIO().Fonts->TexID);
     if (m_frameKept) {
         // The texture's rows start at the bottom.
-        list.AddImage(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(m_keptTexture)), ImVec2(0, 0),
-                      ImVec2(static_cast<float>(width), static_cast<float>(height)), ImVec2(0, 1), ImVec2(1, 0));
+        m_kept.addTo(list, ImVec2(static_cast<float>(width), static_cast<float>(height)));
     }
     buildBars(list, width, height, GetStatusText(), m_barShown, m_barX, m_barY, m_barWidth, m_barHeight, m_barPercent);
     list.PopTextureID();

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/frame_picture.h"
 #include "platform/frame_reuse.h"
 #include "platform/key_tap_latch.h"
 #include "platform/window_events.h"
@@ -123,9 +124,9 @@ private:
     void noteUiFrameLooks(uint64_t looks);
 
     GlWindow m_gl;
-    unsigned m_keptTexture = 0; // GL texture name of the kept frame
+    FramePicture m_kept;        // the frame before queued commands
     bool m_keepPending = false; // kept for the frame about to be swapped
-    bool m_frameKept = false;   // the frame on screen is in m_keptTexture
+    bool m_frameKept = false;   // the frame on screen is m_kept
     // Drawing the bars while long work blocks the loop: at most one picture
     // per kImmediateMs, unless the text changed.
     static constexpr uint64_t kImmediateMs = 40;
