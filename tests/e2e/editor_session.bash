@@ -36,7 +36,7 @@ start_editor() {
     pid=$!
     wid=""
     for _ in $(seq 1 300); do
-        wid="$(xdotool search --pid "$pid" --name '^[*]?Glebora 1\.05' 2>/dev/null | head -1 || true)"
+        wid="$(xdotool search --onlyvisible --pid "$pid" --name '^[*]?Glebora 1\.05' 2>/dev/null | head -1 || true)"
         [ -n "$wid" ] && break
         kill -0 "$pid" 2>/dev/null || fail "glebora exited before its window appeared"
         sleep 0.2
