@@ -88,7 +88,8 @@ wait_until_dark 30 250 "no replace prompt"
 shot ux-replace-prompt
 xdotool key Escape   # Cancel in "keep.png already exists. Replace it?"
 wait_until_light 30 250 "Cancel did not bring the dialog back"
-corner_dark || fail "Cancel in the replace prompt closed the dialog"
+# When the prompt closes, the dimming around the dialog fades in anew.
+wait_for_box "Cancel in the replace prompt closed the dialog"
 xdotool key Escape   # the dialog itself
 wait_for_no_box
 [ "$(md5sum <"$work/keep.png")" = "$keep_sum" ] || fail "keep.png changed after Cancel"
