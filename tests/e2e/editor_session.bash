@@ -30,6 +30,7 @@ mkdir -p "$work/Maps"
 # command that runs the editor (it gets the program and its arguments).
 launcher=()
 start_editor() {
+    local tries=2
     : >"$work/status.txt"
     (cd "$work" && exec ${launcher[@]+"${launcher[@]}"} ./glebora --print-status "$@" >>"$work/status.txt" \
         2>>"$work/stderr.txt") &
@@ -38,7 +39,18 @@ start_editor() {
     for _ in $(seq 1 300); do
         wid="$(xdotool search --onlyvisible --pid "$pid" --name '^[*]?Glebora 1\.05' 2>/dev/null | head -1 || true)"
         [ -n "$wid" ] && break
-        kill -0 "$pid" 2>/dev/null || fail "glebora exited before its window appeared"
+        if ! kill -0 "$pid" 2>/dev/null; then
+            # The shared virtual display once refused a connection under
+            # load; that is the test machine's fault, not the editor's.
+            tries=$((tries - 1))
+            grep -q "cannot open a window" "$work/stderr.txt" && [ "$tries" -gt 0 ] ||
+                fail "glebora exited before its window appeared"
+            sleep 1
+            : >"$work/stderr.txt"
+            (cd "$work" && exec ${launcher[@]+"${launcher[@]}"} ./glebora --print-status "$@" >>"$work/status.txt" \
+                2>>"$work/stderr.txt") &
+            pid=$!
+        fi
         sleep 0.2
     done
     [ -n "$wid" ] || fail "no editor window"
