@@ -8,17 +8,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "../file_test_support.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+std::string readFile(const fs::path& path) { return file_test::ReadFile(path); }
 
 void writeFile(const fs::path& path, const std::string& text)
 {

@@ -11,17 +11,13 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "../file_test_support.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+std::string readFile(const fs::path& path) { return file_test::ReadFile(path); }
 
 // "prefix" followed by the number (built by appending: GCC 12 warns
 // wrongly about literal + std::string here).
