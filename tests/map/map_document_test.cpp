@@ -29,7 +29,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string readFile(const fs::path& path) { return file_test::ReadFile(path); }
+std::string readFile(const fs::path& path)
+{
+    return file_test::ReadFile(path);
+}
 
 void writeFile(const fs::path& path, const std::string& text)
 {

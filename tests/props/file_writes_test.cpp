@@ -17,7 +17,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string readFile(const fs::path& path) { return file_test::ReadFile(path); }
+std::string readFile(const fs::path& path)
+{
+    return file_test::ReadFile(path);
+}
 
 // "prefix" followed by the number (built by appending: GCC 12 warns
 // wrongly about literal + std::string here).
