@@ -64,6 +64,7 @@ double processCpuMs()
 void addStepCounters(benchmark::State& state, const PhaseTimes& times)
 {
     for (const PhaseTimes::Entry& entry : times.entries()) {
+        if (entry.remark) continue;
         std::string name;
         for (char c : entry.name) {
             if (std::isalnum(static_cast<unsigned char>(c)))
