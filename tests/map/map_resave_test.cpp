@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
@@ -18,7 +19,11 @@
 #include <map>
 #include <random>
 #include <set>
+#include <sstream>
+#include <sys/ptrace.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "../file_test_support.h"
@@ -78,6 +83,71 @@ void changeTilePixel(TextureLayer& layer, int index)
         layer.tile(index) + (static_cast<size_t>(middle) * layer.tileSize() + middle) * layer.bytesPerPixel();
     pixel[0] = static_cast<uint8_t>(pixel[0] ^ 0x5A);
     layer.uploadTile(index);
+}
+
+bool isRename(uint64_t number)
+{
+#ifdef SYS_rename
+    if (number == SYS_rename) return true;
+#endif
+    return number == SYS_renameat || number == SYS_renameat2;
+}
+
+// Runs save in a child process and kills it as it enters its killAt-th
+// rename (0: never), as a power cut or a kill -9 would; the renames of a
+// commit are made on the saving thread, the one traced. Returns how many
+// renames the child began, or -1 when this system does not let a process
+// trace its child.
+int saveKilledAtRename(const std::function<bool()>& save, int killAt)
+{
+    const pid_t child = fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+        if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(2);
+        raise(SIGSTOP);
+        _exit(save() ? 0 : 1);
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFSTOPPED(status)) return -1;
+    ptrace(PTRACE_SETOPTIONS, child, nullptr, reinterpret_cast<void*>(PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL));
+    int renames = 0;
+    int signal = 0;
+    for (;;) {
+        if (ptrace(PTRACE_SYSCALL, child, nullptr, reinterpret_cast<void*>(static_cast<intptr_t>(signal))) != 0) break;
+        signal = 0;
+        if (waitpid(child, &status, 0) != child) break;
+        if (WIFEXITED(status)) return WEXITSTATUS(status) == 2 ? -1 : renames;
+        if (WIFSIGNALED(status)) return renames;
+        if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
+            signal = WSTOPSIG(status) == SIGSTOP ? 0 : WSTOPSIG(status);
+            continue;
+        }
+        __ptrace_syscall_info info{};
+        if (ptrace(PTRACE_GET_SYSCALL_INFO, child, reinterpret_cast<void*>(sizeof info), &info) <= 0) continue;
+        if (info.op != PTRACE_SYSCALL_INFO_ENTRY || !isRename(info.entry.nr)) continue;
+        if (++renames == killAt) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            return renames;
+        }
+    }
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    return renames;
+}
+
+// The lines of a commit record between its header and its end: the
+// targets it renames.
+std::set<std::string> recordTargets(const fs::path& record)
+{
+    std::set<std::string> targets;
+    std::istringstream lines(file_test::ReadFile(record));
+    std::string line;
+    while (std::getline(lines, line)) {
+        const size_t tab = line.find('\t');
+        if (tab != std::string::npos) targets.insert(fs::path(line.substr(tab + 1)).filename().string());
+    }
+    return targets;
 }
 
 class MapResaveTest : public ::testing::Test {
@@ -289,4 +359,60 @@ TEST_F(MapResaveTest, UndoBackToAnEarlierSaveWritesTheUndoneTilesAgain)
     ASSERT_TRUE(document.Save(workMap().c_str()));
     EXPECT_EQ(document.lastSaveCounts().picturesWritten, 4);
     expectSameBytes(folderState(work), first, "after the undo");
+}
+
+// A resave killed at each of its renames leaves, once the next load has
+// recovered, either the map as the last save left it or the map with the
+// edit, never a mix, and nothing behind. Its commit record names only the
+// files it staged: the kept pictures are part of both versions.
+TEST_F(MapResaveTest, AResaveKilledAtEachRenameLeavesTheOldOrTheNewMap)
+{
+    const fs::path work = root / "maps" / "work";
+    const float height = document.heightfield().height(40, 8);
+    // A stroke over one colour tile and a few heights, and its undo.
+    auto edit = [this, height](bool on) {
+        changeTilePixel(document.layers().colourMap, 2);
+        document.heightfield().setHeight(40, 8, on ? height + 3.0f : height);
+    };
+    edit(true);
+    const std::map<std::string, FileState> edited = fullSave("edited");
+    edit(false);
+    const std::map<std::string, FileState> old = fullSave("old");
+    const std::set<std::string> staged{"m.map", "m.png", "m_c2.png"};
+
+    auto resave = [&] { return document.Save(workMap().c_str()); };
+    int renames = 0;
+    for (int killAt = 0; killAt == 0 || killAt <= renames; ++killAt) {
+        SCOPED_TRACE("killed at rename " + std::to_string(killAt));
+        // The work folder as the last save left it, and the record with it.
+        ASSERT_TRUE(document.Save(workMap().c_str()));
+        expectSameBytes(folderState(work), old, "before");
+        edit(true);
+        const int began = saveKilledAtRename(resave, killAt);
+        edit(false);
+        if (began < 0) GTEST_SKIP() << "this system does not let a test trace its child";
+        if (killAt == 0) {
+            // The whole resave: its renames are the record's and one per
+            // staged file.
+            renames = began;
+            ASSERT_EQ(renames, 1 + static_cast<int>(staged.size()));
+            expectSameBytes(folderState(work), edited, "completed");
+            continue;
+        }
+        ASSERT_EQ(began, killAt);
+        if (killAt > 1) {
+            ASSERT_TRUE(fs::exists(work / "m.map.commit"));
+            EXPECT_EQ(recordTargets(work / "m.map.commit"), staged);
+        }
+        MapDocument check(lightAndFog, &water);
+        String error;
+        ASSERT_TRUE(check.Load(workMap().c_str(), &error)) << error.c_str();
+        const std::map<std::string, FileState> now = folderState(work);
+        // Before the record was in place the old map stays; after it, the new.
+        expectSameBytes(now, killAt == 1 ? old : edited, "recovered");
+        for (const auto& entry : now)
+            EXPECT_TRUE(entry.first.find("saving") == std::string::npos &&
+                        entry.first.find(".commit") == std::string::npos)
+                << entry.first << " left behind";
+    }
 }
