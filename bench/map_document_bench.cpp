@@ -304,9 +304,10 @@ BENCHMARK(BM_MapSave4097Painted_Goal1000ms)->Unit(benchmark::kMillisecond)->Iter
 // full_save_ms), then a radius-20 stroke's change (a 41 x 41 patch of
 // heights refreshed as a brush refreshes them, and a 41 x 41 patch of
 // colour inside one tile), then the timed save. Only the heightmap and that
-// tile are written again: pictures_written and pictures_kept say so. The
-// change is taken back afterwards, so the other benchmarks see the map as
-// it was.
+// tile are written again: pictures_written and pictures_kept say so. With
+// heights:0 the stroke paints colour only (the Paint tool), and the
+// heightmap stays too. The change is taken back afterwards, so the other
+// benchmarks see the map as it was.
 void BM_MapResave4097Painted(benchmark::State& state)
 {
     MapDocument& document = paintedDocument();
@@ -326,12 +327,13 @@ void BM_MapResave4097Painted(benchmark::State& state)
             heights.push_back(field.height(x, z));
     const std::vector<uint8_t> tile(colour.tile(tileIndex), colour.tile(tileIndex) + colour.tileBytes());
 
+    const bool moveHeights = state.range(0) != 0;
     auto setPatch = [&](bool stroke) {
         size_t i = 0;
         for (int z = cz - radius; z <= cz + radius; ++z) {
             for (int x = cx - radius; x <= cx + radius; ++x, ++i) {
                 const float d2 = static_cast<float>((x - cx) * (x - cx) + (z - cz) * (z - cz));
-                const float raise = stroke ? std::max(0.0f, 1.0f - d2 / (radius * radius)) * 2.0f : 0.0f;
+                const float raise = stroke && moveHeights ? std::max(0.0f, 1.0f - d2 / (radius * radius)) * 2.0f : 0.0f;
                 field.setHeight(x, z, heights[i] + raise);
             }
         }
@@ -371,7 +373,13 @@ void BM_MapResave4097Painted(benchmark::State& state)
     // Nothing else keeps a record of this folder's files.
     document.forgetSavedFiles();
 }
-BENCHMARK(BM_MapResave4097Painted)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_MapResave4097Painted)
+    ->ArgName("heights")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 void BM_MapLoad4097Painted_Goal800ms(benchmark::State& state)
 {
