@@ -8,6 +8,11 @@
 
 namespace {
 
+constexpr int64_t kSecondNs = 1000000000;
+// The coarsest time step of a file system that keeps fractions of a second
+// (10 ms); finer ones and the clock's own tick fit inside it.
+constexpr int64_t kTimeStepNs = 10000000;
+
 int64_t nanoseconds(const timespec& time)
 {
     return static_cast<int64_t>(time.tv_sec) * 1000000000LL + static_cast<int64_t>(time.tv_nsec);
@@ -54,20 +59,23 @@ void SavedFiles::remember(const std::string& mapPath, std::vector<Entry> kept,
 {
     m_mapPath = mapPath;
     m_entries = std::move(kept);
-    // A file changed again within the clock tick of its last change keeps
-    // both times: the identity counts only when read at a moment the clock
-    // has already passed them. That is one tick after the renames at most,
-    // so the wait is a few milliseconds.
+    // A file changed again within the clock tick of its last change, or
+    // within the step its file system rounds times to, keeps both times:
+    // the identity counts only when read at a moment the clock has passed
+    // them by more than such a step. That is about 10 ms after the renames.
     std::vector<Entry> pending;
     for (const auto& [target, fingerprint] : written)
         if (fingerprint != 0) pending.push_back({target, fingerprint, {}});
-    for (int attempt = 0; attempt < 100 && !pending.empty(); ++attempt) {
+    for (int attempt = 0; attempt < 200 && !pending.empty(); ++attempt) {
         if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         const int64_t clock = fileClockNs();
         std::vector<Entry> later;
         for (Entry& entry : pending) {
             if (!FileIdentity::Of(entry.target, entry.identity)) continue; // gone: written next time
-            if (std::max(entry.identity.modifiedNs, entry.identity.changedNs) < clock)
+            // Whole seconds: a file system that keeps no finer times (or
+            // two-second ones) shows no edit within that second or two.
+            if (entry.identity.modifiedNs % kSecondNs == 0 && entry.identity.changedNs % kSecondNs == 0) continue;
+            if (std::max(entry.identity.modifiedNs, entry.identity.changedNs) + kTimeStepNs < clock)
                 m_entries.push_back(std::move(entry));
             else
                 later.push_back(std::move(entry));

@@ -13,8 +13,10 @@
 //
 // The change time cannot be set by anyone but the system, and the system
 // gives a change after the record a later one: the identity is read only
-// once the system clock has moved past the times the file carries, so an
-// edit in the same clock tick as the save cannot look unchanged.
+// once the system clock has moved past the times the file carries by more
+// than a file system rounds them to, so an edit in the same clock tick as
+// the save cannot look unchanged. On a file system that keeps whole
+// seconds only, nothing is remembered: every save writes every picture.
 #pragma once
 
 #include <cstdint>
