@@ -90,4 +90,43 @@ BENCHMARK(BM_RandomRead64MB)
     ->ArgsProduct({{1, 2}, {0, 8, 16, 32, 64, 128}, {1, 0}})
     ->Unit(benchmark::kMillisecond);
 
+// A single-sample sampler's own ceiling: GetHeight's work for one random
+// point (cell from the coordinates, four corners, the triangle's plane)
+// without the clamping of the coordinates to the map, which the real one
+// needs. With nothing to prefetch ahead, the core overlaps only the misses
+// of the samples its instruction window holds, so each instruction per
+// sample costs throughput: this is as fast as single samples can get.
+void BM_RandomSampleUnclamped64MB(benchmark::State& state)
+{
+    Pool& pool = PoolOf(true);
+    if (!pool.data) {
+        state.SkipWithError("no memory for the array");
+        return;
+    }
+    const float* a = pool.data.get();
+    std::mt19937 rng(9);
+    std::uniform_real_distribution<float> coord(0.0f, static_cast<float>(kRow - 1));
+    std::vector<float> xs(kSamples), zs(kSamples);
+    for (size_t i = 0; i < kSamples; ++i)
+        xs[i] = coord(rng), zs[i] = coord(rng);
+    for (auto _ : state) {
+        float sum = 0.0f;
+        for (size_t i = 0; i < kSamples; ++i) {
+            const float x = xs[i], z = zs[i];
+            const int cx = static_cast<int>(x), cz = static_cast<int>(z);
+            const float fx = x - static_cast<float>(cx), fz = z - static_cast<float>(cz);
+            const float* h = a + static_cast<uint32_t>(cz) * static_cast<uint32_t>(kRow) + static_cast<uint32_t>(cx);
+            const float h00 = h[0], h10 = h[1], h01 = h[kRow], h11 = h[kRow + 1];
+            if (fx + fz >= 1.0f)
+                sum += h01 + (h10 - h11) * (1.0f - fz) + fx * (h11 - h01);
+            else
+                sum += h00 + (h01 - h00) * fz + fx * (h10 - h00);
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kSamples);
+    state.counters["huge_MiB"] = static_cast<double>(pool.hugeKiB) / 1024.0;
+}
+BENCHMARK(BM_RandomSampleUnclamped64MB)->Unit(benchmark::kMillisecond);
+
 } // namespace

@@ -186,6 +186,9 @@ public:
         const double largest = std::fabs(static_cast<double>(m_u)) + bands * std::fabs(static_cast<double>(m_w)) +
                                static_cast<double>(m_climb) + 1.0;
         m_heightSlack = bands * largest * kPart + 1e-3;
+        m_exactG = m_g;
+        m_exactW = m_w;
+        noteExactState();
     }
 
     // Whether the block maxima may stand in for the bytes: a scale that is
@@ -204,79 +207,114 @@ public:
         constexpr int kCoarse = 1 << kCoarseShift;
         const CellMaxBlocks& blocks = m_field.cellMaxBlocks();
         int skipped = 0; // bands crossed past the exact state
+        // The band's place within its blocks counted along the walk: on a
+        // walk toward smaller indices the bits of ~band count upward as
+        // the band's own bits count down, so one formula serves both ways.
+        int along = m_majorSign > 0 ? m_major : ~m_major;
         // The segment's first block is walked cell by cell: a shadow ray
         // starts on the ground and never clears it.
         bool crossing = false, first = true;
         while (m_steps - skipped >= 0) {
             const int bandsLeft = m_steps - skipped + 1;
-            const int band = m_major + m_majorSign * skipped;
             // The bands up to the next block boundary along the major axis.
-            const int fine =
-                std::min(bandsLeft, m_majorSign > 0 ? kFine - (band & (kFine - 1)) : (band & (kFine - 1)) + 1);
+            const int fine = std::min(bandsLeft, kFine - (along & (kFine - 1)));
             // While blocks are being crossed, a coarse block may go at once.
             if (crossing) {
-                const int coarse = std::min(bandsLeft, m_majorSign > 0 ? kCoarse - (band & (kCoarse - 1))
-                                                                       : (band & (kCoarse - 1)) + 1);
+                const int coarse = std::min(bandsLeft, kCoarse - (along & (kCoarse - 1)));
                 if (coarse > fine && clear(skipped, coarse, blocks.coarse(), blocks.coarseSide(), kCoarseShift)) {
                     skipped += coarse;
+                    along += coarse;
                     continue;
                 }
             }
             if (!first && clear(skipped, fine, blocks.fine(), blocks.fineSide(), kFineShift)) {
                 skipped += fine;
+                along += fine;
                 crossing = true;
                 continue;
             }
             crossing = first = false;
-            for (; skipped > 0; --skipped)
-                advance();
-            for (int b = 0; b < fine; ++b) {
-                int found = test(out);
-                while (found == 0 && m_f > 1.0f) {
-                    m_f -= 1.0f;
-                    m_minor += m_minorSign;
-                    found = test(out);
-                }
-                if (found != 0) return found > 0;
-                m_f += m_g;
-                m_u += m_w;
-                m_major += m_majorSign;
-                --m_steps;
-            }
+            advance(skipped);
+            skipped = 0;
+            if (const int found = walkBands(fine, out); found != 0) return found > 0;
+            along += fine;
+            noteExactState();
         }
         return false;
     }
 
 private:
-    // One band without tests, as the cell-by-cell walk makes it.
-    void advance()
+    // Bands without tests, as the cell-by-cell walk makes them.
+    void advance(int bands)
     {
-        while (m_f > 1.0f) {
-            m_f -= 1.0f;
-            m_minor += m_minorSign;
+        float f = m_f, u = m_u;
+        int minor = m_minor;
+        for (int b = 0; b < bands; ++b) {
+            while (f > 1.0f) {
+                f -= 1.0f;
+                minor += m_minorSign;
+            }
+            f += m_g;
+            u += m_w;
         }
-        m_f += m_g;
-        m_u += m_w;
-        m_major += m_majorSign;
-        --m_steps;
+        m_f = f;
+        m_u = u;
+        m_minor = minor;
+        m_major += m_majorSign * bands;
+        m_steps -= bands;
     }
 
-    // The cell-by-cell walk's test of the current cell: 1 hit (in out),
-    // -1 the first hit lies past the segment's end, 0 no hit here.
-    int test(Vec3& out) const
+    // The cell-by-cell walk over `bands` bands from the exact state, with
+    // its tests: 1 hit (in out), -1 the first hit lies past the segment's
+    // end, 0 no hit in these bands. The running values are kept in locals
+    // (and the byte's index follows the cell) so that they stay in
+    // registers between the cells.
+    int walkBands(int bands, Vec3& out)
     {
-        const int cx = m_majorZ ? m_minor : m_major;
-        const int cz = m_majorZ ? m_major : m_minor;
-        if (static_cast<unsigned>(cx) >= static_cast<unsigned>(m_cells) ||
-            static_cast<unsigned>(cz) >= static_cast<unsigned>(m_cells))
-            return 0;
-        const float low = m_u - m_climb;
-        const float top = static_cast<float>(m_cellMax[static_cast<size_t>(m_major) * m_majorStride +
-                                                       static_cast<size_t>(m_minor) * m_minorStride]) *
-                              m_k +
-                          kMargin;
+        float f = m_f, u = m_u;
+        int major = m_major, minor = m_minor;
+        const unsigned cells = static_cast<unsigned>(m_cells);
+        const long majorStep = static_cast<long>(m_majorSign) * m_majorStride;
+        const long minorStep = static_cast<long>(m_minorSign) * m_minorStride;
+        long index = static_cast<long>(major) * m_majorStride + static_cast<long>(minor) * m_minorStride;
+        int found = 0;
+        int b = 0;
+        for (; b < bands; ++b) {
+            for (;;) {
+                // Cells off the grid are never tested.
+                if (static_cast<unsigned>(major) < cells && static_cast<unsigned>(minor) < cells) {
+                    const float low = u - m_climb;
+                    const float top = static_cast<float>(m_cellMax[index]) * m_k + kMargin;
+                    if (top >= low) {
+                        found = test(m_majorZ ? minor : major, m_majorZ ? major : minor, low, out);
+                        if (found != 0) break;
+                    }
+                }
+                if (!(f > 1.0f)) break;
+                f -= 1.0f;
+                minor += m_minorSign;
+                index += minorStep;
+            }
+            if (found != 0) break;
+            f += m_g;
+            u += m_w;
+            major += m_majorSign;
+            index += majorStep;
+        }
+        m_f = f;
+        m_u = u;
+        m_major = major;
+        m_minor = minor;
+        m_steps -= b;
+        return found;
+    }
+
+    // The exact test of a cell whose byte did not reject it: 1 hit (in
+    // out), -1 the first hit lies past the segment's end, 0 no hit here.
+    int test(int cx, int cz, float low, Vec3& out) const
+    {
         Vec3 p;
-        if (!(top >= low) || above(m_field, cx, cz, low) || !m_field.IntersectCell(cx, cz, m_from, m_d, p)) return 0;
+        if (above(m_field, cx, cz, low) || !m_field.IntersectCell(cx, cz, m_from, m_d, p)) return 0;
         if (Dot(p - m_from, m_d) > m_length) return -1;
         out = p;
         return 1;
@@ -288,28 +326,25 @@ private:
     // block along the major axis.
     bool clear(int j0, int count, const uint8_t* blocks, int side, int shift) const
     {
-        const int j1 = j0 + count - 1;
         const int majorBlock = (m_major + m_majorSign * j0) >> shift;
         // Cells off the grid are never tested.
         if (static_cast<unsigned>(majorBlock) >= static_cast<unsigned>(side)) return true;
         // Minor steps taken by the end of band j lie between f + j g - 1 and
         // f + j g, give or take the drift; none before band j0 starts when
         // j0 is the exact state's own band.
-        const double f = m_f, g = m_g;
-        const double before = f + (j0 - 1) * g - 1.0 - m_minorSlack;
+        const double reach = m_exactF + j0 * m_exactG;
+        const double before = reach - m_exactG - 1.0 - m_minorSlack;
         const int first = j0 > 0 && before > 0.0 ? static_cast<int>(before) : 0;
-        const int last = static_cast<int>(f + j1 * g + m_minorSlack);
+        const int last = static_cast<int>(reach + (count - 1) * m_exactG + m_minorSlack);
         int minorLo = m_minor + m_minorSign * first, minorHi = m_minor + m_minorSign * last;
         if (m_minorSign < 0) std::swap(minorLo, minorHi);
         const int blockLo = std::max(minorLo, 0) >> shift;
         const int blockHi = std::min(minorHi >> shift, side - 1);
         if (blockLo > blockHi) return true;
         // The lowest height the walk compares in these bands.
-        const int j = m_w >= 0.0f ? j0 : j1;
-        const double low = static_cast<double>(m_u) + j * static_cast<double>(m_w) - m_climb - m_heightSlack;
-        const int majorStride = m_majorZ ? side : 1;
-        const int minorStride = m_majorZ ? 1 : side;
-        const uint8_t* block = blocks + static_cast<size_t>(majorBlock) * majorStride;
+        const double low = m_exactLow + (m_w >= 0.0f ? j0 : j0 + count - 1) * m_exactW;
+        const uint8_t* block = blocks + static_cast<size_t>(majorBlock) * (m_majorZ ? side : 1);
+        const size_t minorStride = m_majorZ ? 1 : static_cast<size_t>(side);
         for (int b = blockLo; b <= blockHi; ++b) {
             // The walk's own top for a byte: every byte of the block lies at
             // or below its largest one, and so does its top.
@@ -317,6 +352,14 @@ private:
             if (!(static_cast<double>(top) < low)) return false;
         }
         return true;
+    }
+
+    // The exact state as clear() reads it, in doubles, with the height's
+    // allowance already taken off.
+    void noteExactState()
+    {
+        m_exactF = m_f;
+        m_exactLow = static_cast<double>(m_u) - m_climb - m_heightSlack;
     }
 
     static constexpr float kMargin = 0.6f;
@@ -334,6 +377,7 @@ private:
     int m_majorStride, m_minorStride;
     const uint8_t* m_cellMax;
     double m_minorSlack, m_heightSlack;
+    double m_exactF, m_exactG, m_exactW, m_exactLow;
 };
 
 // |floor(b) - floor(a)| for coordinates already known to be finite and
