@@ -1,5 +1,8 @@
 # Every dependency comes from Debian packages; nothing is downloaded at build time.
 find_package(PNG REQUIRED)
+# The plain PNG files the program writes are inflated in one piece.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(LIBDEFLATE REQUIRED IMPORTED_TARGET libdeflate)
 # The lightmap lights large maps on two threads; saves and loads compress and
 # decode their pictures on every core.
 find_package(Threads REQUIRED)

@@ -102,7 +102,9 @@ private:
     bool LoadTGA();
     bool LoadTGA(const unsigned char* bytes, size_t size);
     bool LoadPNG();
-    bool LoadPNG(const unsigned char* bytes, size_t size);
+    // rearrangeable: null, or bytes when they are the reader's own copy
+    // that it may reorder while decoding.
+    bool LoadPNG(const unsigned char* bytes, size_t size, unsigned char* rearrangeable = nullptr);
     bool LoadDDS();
     bool LoadDDS(const unsigned char* bytes, size_t size);
     bool SaveTGA();

@@ -9,6 +9,7 @@
 
 #include "image/image_io.h"
 #include "image/png_codec.h"
+#include "image/png_plain_reader.h"
 #include "shared/message_box.h"
 #include "shared/progress_bar.h"
 
@@ -247,11 +248,15 @@ const png_byte kSignature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
 enum class Decoded { Ok, NotPng, Damaged };
 
 // The PNG in memory as pixels; progress advances the bar over the rows
-// (0: no bar at all, as on worker threads).
-Decoded DecodeMemory(const unsigned char* bytes, size_t size, bool force8Bit, float progress, png_codec::Picture& out,
-                     std::string& problem)
+// (0: no bar at all, as on worker threads). rearrangeable: null, or bytes
+// when the caller is done with them after this (png_plain::Decode).
+Decoded DecodeMemory(const unsigned char* bytes, size_t size, unsigned char* rearrangeable, bool force8Bit,
+                     float progress, png_codec::Picture& out, std::string& problem)
 {
     if (size < 8 || std::memcmp(bytes, kSignature, 8) != 0) return Decoded::NotPng;
+    // The files the program writes take the fast way; whatever it declines
+    // libpng reads, and says what is wrong.
+    if (png_plain::Decode(bytes, size, rearrangeable, force8Bit, progress, out)) return Decoded::Ok;
     PngReadState state;
     state.progress = progress;
     state.bytes = bytes;
@@ -346,8 +351,8 @@ ReadOutcome ReadPng(const char* path, bool force8Bit)
         if (status != image_io::ReadStatus::CannotOpen) outcome.problem = "cannot be read";
         return outcome;
     }
-    outcome.ok =
-        DecodeMemory(file.data.get(), file.size, force8Bit, 0.0f, outcome.picture, outcome.problem) == Decoded::Ok;
+    outcome.ok = DecodeMemory(file.data.get(), file.size, file.data.get(), force8Bit, 0.0f, outcome.picture,
+                              outcome.problem) == Decoded::Ok;
     return outcome;
 }
 
@@ -399,16 +404,16 @@ bool Image::LoadPNG()
         if (status != image_io::ReadStatus::CannotOpen) ShowErrorBox("Incorrect PNG: %s: cannot be read", m_fileName);
         return false;
     }
-    return LoadPNG(file.data.get(), file.size);
+    return LoadPNG(file.data.get(), file.size, file.data.get());
 }
 
-bool Image::LoadPNG(const unsigned char* bytes, size_t size)
+bool Image::LoadPNG(const unsigned char* bytes, size_t size, unsigned char* rearrangeable)
 {
     const float progress = m_progressAmount;
     m_progressAmount = 0.0f;
     png_codec::Picture picture;
     std::string problem;
-    switch (DecodeMemory(bytes, size, m_force8Bit, progress, picture, problem)) {
+    switch (DecodeMemory(bytes, size, rearrangeable, m_force8Bit, progress, picture, problem)) {
     case Decoded::NotPng:
         return false;
     case Decoded::Damaged:
