@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -65,6 +66,7 @@ double processCpuMs()
 void addStepCounters(benchmark::State& state, const PhaseTimes& times)
 {
     for (const PhaseTimes::Entry& entry : times.entries()) {
+        if (entry.remark) continue;
         std::string name;
         for (char c : entry.name) {
             if (std::isalnum(static_cast<unsigned char>(c)))
@@ -284,6 +286,8 @@ void BM_MapSave4097Painted_Goal1000ms(benchmark::State& state)
         resetPeak();
         long before = peakKiB();
         const double cpuBefore = processCpuMs();
+        // Every picture written, as the first save of a session writes them.
+        document.forgetSavedFiles();
         if (!document.Save(path.c_str())) state.SkipWithError("save failed");
         cpu = processCpuMs() - cpuBefore;
         peak = static_cast<double>(peakKiB() - before) / 1024.0;
@@ -295,6 +299,80 @@ void BM_MapSave4097Painted_Goal1000ms(benchmark::State& state)
     state.counters["goal_ms"] = 1000;
 }
 BENCHMARK(BM_MapSave4097Painted_Goal1000ms)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// Saving again after a brush stroke, as an artist does after every few:
+// the painted map saved once (untimed, its wall time printed as
+// full_save_ms), then a radius-20 stroke's change (a 41 x 41 patch of
+// heights refreshed as a brush refreshes them, and a 41 x 41 patch of
+// colour inside one tile), then the timed save. Only the heightmap and that
+// tile are written again: pictures_written and pictures_kept say so. The
+// change is taken back afterwards, so the other benchmarks see the map as
+// it was.
+void BM_MapResave4097Painted(benchmark::State& state)
+{
+    MapDocument& document = paintedDocument();
+    const fs::path folder = paintedMapPath().parent_path() / "resave";
+    fs::create_directories(folder);
+    const std::string path = (folder / "painted.map").string();
+    Heightfield& field = document.heightfield();
+    TextureLayer& colour = document.layers().colourMap;
+    const int radius = 20;
+    const int cx = 1500;
+    const int cz = 2100;
+    const int tileIndex = 5;
+    const int pixelCentre = colour.tileSize() / 2;
+    std::vector<float> heights;
+    for (int z = cz - radius; z <= cz + radius; ++z)
+        for (int x = cx - radius; x <= cx + radius; ++x)
+            heights.push_back(field.height(x, z));
+    const std::vector<uint8_t> tile(colour.tile(tileIndex), colour.tile(tileIndex) + colour.tileBytes());
+
+    auto setPatch = [&](bool stroke) {
+        size_t i = 0;
+        for (int z = cz - radius; z <= cz + radius; ++z) {
+            for (int x = cx - radius; x <= cx + radius; ++x, ++i) {
+                const float d2 = static_cast<float>((x - cx) * (x - cx) + (z - cz) * (z - cz));
+                const float raise = stroke ? std::max(0.0f, 1.0f - d2 / (radius * radius)) * 2.0f : 0.0f;
+                field.setHeight(x, z, heights[i] + raise);
+            }
+        }
+        field.UpdateRegion(cx - radius, cz - radius, cx + radius, cz + radius);
+        field.UpdateErrors(cx - radius, cz - radius, cx + radius, cz + radius);
+        uint8_t* pixels = colour.tile(tileIndex);
+        std::copy(tile.begin(), tile.end(), pixels);
+        if (stroke) {
+            const int bytes = colour.bytesPerPixel();
+            for (int y = pixelCentre - radius; y <= pixelCentre + radius; ++y)
+                for (int x = pixelCentre - radius; x <= pixelCentre + radius; ++x)
+                    pixels[(static_cast<size_t>(y) * colour.tileSize() + x) * bytes] = 200;
+        }
+        colour.uploadTile(tileIndex);
+    };
+
+    double fullMs = 0;
+    MapDocument::SaveCounts counts;
+    for (auto _ : state) {
+        state.PauseTiming();
+        document.forgetSavedFiles();
+        const auto start = std::chrono::steady_clock::now();
+        if (!document.Save(path.c_str())) state.SkipWithError("first save failed");
+        fullMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        setPatch(true);
+        state.ResumeTiming();
+        if (!document.Save(path.c_str())) state.SkipWithError("save failed");
+        state.PauseTiming();
+        counts = document.lastSaveCounts();
+        setPatch(false);
+        state.ResumeTiming();
+    }
+    addStepCounters(state, document.fileTimes());
+    state.counters["full_save_ms"] = fullMs;
+    state.counters["pictures_written"] = counts.picturesWritten;
+    state.counters["pictures_kept"] = counts.picturesKept;
+    // Nothing else keeps a record of this folder's files.
+    document.forgetSavedFiles();
+}
+BENCHMARK(BM_MapResave4097Painted)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 void BM_MapLoad4097Painted_Goal800ms(benchmark::State& state)
 {

@@ -127,8 +127,12 @@ struct BatchRun {
     void steps(const char* name, const PhaseTimes& times) const
     {
         if (!timings) return;
-        for (const PhaseTimes::Entry& entry : times.entries())
-            std::fprintf(stderr, "  %s: %s %.1f ms\n", name, entry.name.c_str(), entry.ms);
+        for (const PhaseTimes::Entry& entry : times.entries()) {
+            if (entry.remark)
+                std::fprintf(stderr, "  %s: %s\n", name, entry.name.c_str());
+            else
+                std::fprintf(stderr, "  %s: %s %.1f ms\n", name, entry.name.c_str(), entry.ms);
+        }
     }
 
     // The one line a command prints when it succeeds.

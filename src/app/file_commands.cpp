@@ -333,6 +333,9 @@ void FileCommands::importHeightmap()
         ShowErrorBox("The heightmap could not be imported. %s", error.c_str());
         return;
     }
+    // A picture from elsewhere replaced the heights: the next save writes
+    // the whole map afresh.
+    document->forgetSavedFiles();
     setModified(true);
     m_app.clearUndoHistory();
     SystemSetStatusText(String().format("Heightmap imported from %s", FileNamePart(chosen.c_str())).c_str());

@@ -11,6 +11,7 @@
 #include "image/png_codec.h"
 #include "map/map_paths.h"
 #include "props/file_transaction.h"
+#include "shared/content_hash.h"
 #include "shared/progress_bar.h"
 #include "terrain/heightfield.h"
 
@@ -114,6 +115,19 @@ public:
 bool WriteHeightmapPicture16(const Heightfield& heightfield, const char* path)
 {
     return writePicture(heightfield, path, 2);
+}
+
+uint64_t HeightmapPicture16Fingerprint(const Heightfield& heightfield)
+{
+    const int n = heightfield.size();
+    const float scale = heightfield.heightScale;
+    const size_t samples = n > 0 ? static_cast<size_t>(n) * static_cast<size_t>(n) : 0;
+    return ContentHash()
+        .text("heightmap png16 1")
+        .value(n)
+        .bytes(&scale, sizeof scale)
+        .bytes(heightfield.heights(), samples * sizeof(float))
+        .result();
 }
 
 bool WriteHeightmapPicture8(const Heightfield& heightfield, const char* path)

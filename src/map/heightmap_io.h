@@ -8,10 +8,15 @@
 
 #include "shared/string.h"
 
+#include <cstdint>
+
 class Heightfield;
 
 // n x n grey, 2 bytes per sample; false when the file could not be written.
 bool WriteHeightmapPicture16(const Heightfield& heightfield, const char* path);
+// A hash of everything WriteHeightmapPicture16's file depends on: the
+// size, the height scale and every height (FileWrite::fingerprint).
+uint64_t HeightmapPicture16Fingerprint(const Heightfield& heightfield);
 bool WriteHeightmapPicture8(const Heightfield& heightfield, const char* path);
 
 // The OBJ mesh: every sample as a vertex, two faces per cell along the

@@ -184,6 +184,7 @@ bool MapDocument::NewMap(const NewMapParameters& params, String* error)
         return false;
     }
     MapMaterialTextures textures(*this);
+    m_savedFiles.forget();
     m_mapName = params.name;
     m_lightAndFog.resetDefaults();
     if (m_water) m_water->resetDefaults();
@@ -201,6 +202,7 @@ bool MapDocument::NewMap(const NewMapParameters& params, String* error)
 bool MapDocument::Load(const char* path, String* error)
 {
     m_fileTimes.start();
+    m_savedFiles.forget();
     SystemSetStatusText("Loading Map");
     MapMaterialTextures textures(*this);
     String folder;
@@ -390,6 +392,8 @@ bool MapDocument::Save(const char* path, String* error)
 
     auto notSaved = [&](const String& why) {
         m_mapName = previousName;
+        // Whatever a failed save left on disk is rewritten by the next one.
+        m_savedFiles.forget();
         setError(error, why);
         SystemSetStatusText("Map not saved");
         return false;
@@ -402,6 +406,9 @@ bool MapDocument::Save(const char* path, String* error)
     String recoveryError;
     if (!recoverInterruptedSave(newFolder, newMapName, mapPath, &recoveryError)) return notSaved(recoveryError);
 
+    // Only a save to the very files the record describes may skip any.
+    if (!m_savedFiles.isFor(mapPath.c_str())) m_savedFiles.forget();
+
     FileTransaction files(journalPath(mapPath));
     // The layer tiles and the heightmap are compressed on every core, one
     // file per task; the map file itself is a few lines.
@@ -411,11 +418,34 @@ bool MapDocument::Save(const char* path, String* error)
     const uint64_t samples = static_cast<uint64_t>(field.size()) * static_cast<uint64_t>(field.size());
     writes.push_back({std::string(base.c_str()) + ".png",
                       [&field](const std::string& path) { return WriteHeightmapPicture16(field, path.c_str()); },
-                      2 * samples});
+                      2 * samples, [&field] { return HeightmapPicture16Fingerprint(field); }});
     m_fileTimes.mark("prepare");
+
+    // A picture whose content and file are those of the last save stays as
+    // it is: not staged, not in the commit record, not renamed. After a
+    // brush stroke that is all but the few tiles it touched.
+    const std::vector<uint64_t> prints = Fingerprints(writes, m_fileThreads);
+    std::vector<FileWrite> changed;
+    std::vector<SavedFiles::Entry> kept;
+    std::vector<std::pair<std::string, uint64_t>> written;
+    for (size_t i = 0; i < writes.size(); ++i) {
+        if (const SavedFiles::Entry* same = m_savedFiles.unchanged(writes[i].target, prints[i])) {
+            kept.push_back(*same);
+            continue;
+        }
+        written.emplace_back(writes[i].target, prints[i]);
+        changed.push_back(std::move(writes[i]));
+    }
+    m_saveCounts = {static_cast<int>(changed.size()), static_cast<int>(kept.size())};
+    m_fileTimes.mark("fingerprints");
+    m_fileTimes.remark(String()
+                           .format("pictures kept %d of %d", m_saveCounts.picturesKept,
+                                   m_saveCounts.picturesKept + m_saveCounts.picturesWritten)
+                           .c_str());
+
     FileWriteTimes pictureTimes;
     WriteFiles(
-        writes, &files, m_fileThreads, [](double done) { ProgressBar_Set(85.0f * static_cast<float>(done)); },
+        changed, &files, m_fileThreads, [](double done) { ProgressBar_Set(85.0f * static_cast<float>(done)); },
         &pictureTimes);
     m_fileTimes.mark("pictures");
     m_fileTimes.note("pictures: last flushes", pictureTimes.flushWaitMs);
@@ -447,6 +477,7 @@ bool MapDocument::Save(const char* path, String* error)
         return notSaved(String().format("Could not write %s%s%s; the map was not saved.", files.failedTarget().c_str(),
                                         reason.empty() ? "" : ": ", reason.c_str()));
     }
+    m_savedFiles.remember(mapPath.c_str(), std::move(kept), written);
     const std::string notes = layers().finishSave();
     if (!notes.empty()) ShowMessageBox("Map", notes.c_str(), MessageIcon::Warning);
     layers().removeStaleFiles(base.c_str());
@@ -454,19 +485,32 @@ bool MapDocument::Save(const char* path, String* error)
     m_fileName = fileName;
     changeToMapFolder();
     m_fileTimes.mark("finish");
-    SystemSetStatusText("Map Saved");
+    if (m_saveCounts.picturesKept > 0)
+        SystemSetStatusText(String()
+                                .format("Map Saved (%d of %d pictures unchanged)", m_saveCounts.picturesKept,
+                                        m_saveCounts.picturesKept + m_saveCounts.picturesWritten)
+                                .c_str());
+    else
+        SystemSetStatusText("Map Saved");
     return true;
+}
+
+void MapDocument::forgetSavedFiles()
+{
+    m_savedFiles.forget();
 }
 
 void MapDocument::ReloadTextures()
 {
     MapMaterialTextures textures(*this);
+    m_savedFiles.forget();
     m_layers->reloadForMap();
 }
 
 bool MapDocument::ReloadHeightmap(String* error)
 {
     if (m_heightfield->empty()) return false;
+    m_savedFiles.forget();
     changeToMapFolder();
     String picture = m_folder;
     picture.append(m_mapName.c_str());

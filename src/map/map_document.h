@@ -15,6 +15,11 @@
 // or an unwritable picture never leaves a half-saved map. A commit record
 // (NAME.map.commit) makes the renames survive a kill: Load and Save first
 // complete a record left behind and remove temporaries of ended processes.
+// A save after a save of the same map writes only the pictures whose
+// content changed: the document remembers what it wrote (SavedFiles) and
+// leaves a picture alone when its fingerprint is the one written and its
+// file is still exactly the one it wrote. New, Load, the reloads and a save
+// under another name or folder forget that record and write everything.
 // Load and Save hold the map's lock (NAME.map.lock, see FileLock), so a
 // second program waits for them, then gives up with a message.
 //
@@ -30,6 +35,7 @@
 
 #include "map/scene_settings.h"
 #include "props/property_table.h"
+#include "props/saved_files.h"
 #include "shared/phase_times.h"
 #include "shared/string.h"
 
@@ -125,6 +131,16 @@ public:
     // The steps of the last Load or Save and how long each took (for
     // --timings), with the longest single picture among them.
     const PhaseTimes& fileTimes() const { return m_fileTimes; }
+    // How many pictures the last save wrote and how many it left as they
+    // were, because they had not changed since the save before.
+    struct SaveCounts {
+        int picturesWritten = 0;
+        int picturesKept = 0;
+    };
+    const SaveCounts& lastSaveCounts() const { return m_saveCounts; }
+    // The next save writes every picture (Import Heightmap and other
+    // changes the document does not see go through here).
+    void forgetSavedFiles();
 
 private:
     void registerKeys();
@@ -150,4 +166,6 @@ private:
     MapObjectReader* m_objectReader = nullptr;
     int m_fileThreads = 0;
     PhaseTimes m_fileTimes;
+    SavedFiles m_savedFiles;
+    SaveCounts m_saveCounts;
 };

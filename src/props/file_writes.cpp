@@ -105,6 +105,22 @@ struct Result {
 
 } // namespace
 
+std::vector<uint64_t> Fingerprints(const std::vector<FileWrite>& files, int threads)
+{
+    std::vector<uint64_t> prints(files.size(), 0);
+    std::vector<BackgroundTasks::Task> tasks;
+    std::vector<size_t> indices;
+    for (size_t index = 0; index < files.size(); ++index) {
+        if (!files[index].fingerprint) continue;
+        indices.push_back(index);
+        tasks.emplace_back([&files, &prints, index] { prints[index] = files[index].fingerprint(); });
+    }
+    BackgroundTasks running(std::move(tasks), threads);
+    for (size_t i = 0; i < indices.size(); ++i)
+        if (!running.wait(i)) prints[indices[i]] = 0;
+    return prints;
+}
+
 bool WriteFiles(const std::vector<FileWrite>& files, FileTransaction* transaction, int threads,
                 const std::function<void(double)>& progress, FileWriteTimes* times)
 {

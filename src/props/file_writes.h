@@ -30,7 +30,17 @@ struct FileWrite {
     // About how many bytes of data it writes before compression: larger
     // writes start first, and the progress moves by this share.
     uint64_t weight = 1;
+    // A hash of everything that decides the bytes write puts in the file
+    // (ContentHash of the pixels, their size and format...): a save may
+    // leave a file alone that it wrote with an equal hash, as long as
+    // nobody touched it since (SavedFiles). Empty: always written.
+    std::function<uint64_t()> fingerprint;
 };
+
+// Each write's fingerprint, computed on every core as BackgroundTasks
+// (threads 0: every core); 0 for a write without one, so a hash that
+// happens to be 0 only costs a rewrite.
+std::vector<uint64_t> Fingerprints(const std::vector<FileWrite>& files, int threads = 0);
 
 // How long each file's task took (wall time on the thread that ran it),
 // in the order of the list, and how long the files of a transaction still

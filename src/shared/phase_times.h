@@ -5,7 +5,8 @@
 // start() clears the list and starts the clock; mark(name) records the
 // time since the previous mark (or the start) as the step name. note()
 // adds a figure that is no step of its own (the longest single file), so
-// it does not move the clock. Marks are cheap: a clock read and a push.
+// it does not move the clock; remark() adds words without a time (how
+// many files were written). Marks are cheap: a clock read and a push.
 #pragma once
 
 #include <chrono>
@@ -17,6 +18,8 @@ public:
     struct Entry {
         std::string name;
         double ms = 0.0;
+        // A remark is words, no time: name is the whole text.
+        bool remark = false;
     };
 
     void start()
@@ -31,6 +34,8 @@ public:
         m_last = now;
     }
     void note(std::string name, double ms) { m_entries.push_back({std::move(name), ms}); }
+    // A count or fact about the work ("pictures kept 45 of 49").
+    void remark(std::string text) { m_entries.push_back({std::move(text), 0.0, true}); }
 
     const std::vector<Entry>& entries() const { return m_entries; }
 

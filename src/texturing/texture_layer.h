@@ -192,6 +192,8 @@ protected:
     // Writes one tile as a PNG picture; safe on any thread while the tile
     // does not change.
     bool writeTile(int index, const std::string& path) const;
+    // A hash of everything writeTile's file depends on (FileWrite::fingerprint).
+    uint64_t tileFingerprint(int index) const;
     // Reads one tile file into tile index, converting its pixel size where
     // this layer's format allows. False with the reason in problem, which
     // stays empty for a file that does not exist.

@@ -3,6 +3,7 @@
 #include "image/png_read_ahead.h"
 #include "props/file_transaction.h"
 #include "props/file_writes.h"
+#include "shared/content_hash.h"
 #include "shared/message_box.h"
 #include "shared/regular_file.h"
 #include "texturing/texture_layer.h"
@@ -199,6 +200,17 @@ bool TextureLayer::writeTile(int index, const std::string& path) const
     return ok;
 }
 
+uint64_t TextureLayer::tileFingerprint(int index) const
+{
+    // What writeTile's bytes depend on: the encoder's input and its layout.
+    return ContentHash()
+        .text("png tile 1")
+        .value(m_tileSize)
+        .value(m_bytesPerPixel)
+        .bytes(tile(index), tileBytes())
+        .result();
+}
+
 uint64_t TextureLayer::pixelChecksum() const
 {
     uint64_t hash = 1469598103934665603ull; // FNV-1a
@@ -294,7 +306,8 @@ bool TextureLayer::planSave(FileTransaction* transaction, std::vector<FileWrite>
     }
     for (int index = 0; index < static_cast<int>(m_tiles.size()); ++index) {
         writes.push_back({tileFileName(m_fileName.c_str(), index),
-                          [this, index](const std::string& path) { return writeTile(index, path); }, tileBytes()});
+                          [this, index](const std::string& path) { return writeTile(index, path); }, tileBytes(),
+                          [this, index] { return tileFingerprint(index); }});
     }
     return true;
 }

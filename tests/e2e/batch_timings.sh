@@ -12,7 +12,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 # The phase names of err.txt in order; fails on any line that is not a timing,
 # and on a step that does not follow the line of its own phase.
 phases() {
-  if grep -vqE '^([a-z]+|  (load|save): [a-z :]+) [0-9]+\.[0-9] ms$' err.txt; then
+  if grep -vqE '^([a-z]+|  (load|save): [a-z :]+) [0-9]+\.[0-9] ms$|^  save: pictures kept [0-9]+ of [0-9]+$' err.txt; then
     fail "not a timing line in: $(cat err.txt)"
   fi
   awk '/^  / { step = substr($1, 1, length($1) - 1); if (step != last) exit 1; next } { last = $1 }' err.txt ||
@@ -27,6 +27,10 @@ grep -qE "^Saved $WORK/m.map \(65 x 65 map" out.txt || fail "new said: $(cat out
 for step in pictures commit "commit: flushing" "longest picture"; do
   grep -qE "^  save: $step [0-9.]+ ms$" err.txt || fail "the save did not time \"$step\": $(cat err.txt)"
 done
+# And says how many pictures it left as they were: none, for a new map
+# (heightmap, colour map, detail mask, lightmap).
+grep -qx "  save: pictures kept 0 of 4" err.txt || fail "the save did not count its pictures: $(cat err.txt)"
+
 "$GLEBORA" --batch info m.map --timings >out.txt 2>err.txt || fail "info failed: $(cat err.txt)"
 for step in heightmap layers "longest picture"; do
   grep -qE "^  load: $step [0-9.]+ ms$" err.txt || fail "the load did not time \"$step\": $(cat err.txt)"

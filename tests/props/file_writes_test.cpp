@@ -57,7 +57,8 @@ FileWrite textWrite(const std::string& target, const std::string& text, uint64_t
                 std::ofstream(path, std::ios::binary) << text;
                 return true;
             },
-            weight};
+            weight,
+            {}};
 }
 
 TEST(FileWrites, EveryFileIsStagedAndCommittedWithProgressToTheEnd)
@@ -123,3 +124,21 @@ TEST(FileWrites, WithoutATransactionTheTargetsAreWrittenDirectly)
 }
 
 } // namespace
+
+// Fingerprints run on any number of threads and give each write its own
+// hash in list order, 0 where a write has none.
+TEST(FileWrites, FingerprintsComeInListOrderOnAnyThreads)
+{
+    std::vector<FileWrite> files;
+    for (uint64_t i = 0; i < 9; ++i) {
+        FileWrite file{std::string(1, static_cast<char>('a' + i)), {}, 1, {}};
+        if (i % 3 != 1) file.fingerprint = [i] { return 1000 + i; };
+        files.push_back(std::move(file));
+    }
+    for (int threads : {1, 2, 4}) {
+        const std::vector<uint64_t> prints = Fingerprints(files, threads);
+        ASSERT_EQ(prints.size(), files.size());
+        for (uint64_t i = 0; i < prints.size(); ++i)
+            EXPECT_EQ(prints[i], i % 3 == 1 ? 0u : 1000 + i) << "threads " << threads << " write " << i;
+    }
+}
