@@ -26,6 +26,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include "bench_terrain.h"
@@ -535,7 +536,7 @@ template <class Work> std::vector<double> onEveryCore(size_t count, Work&& work)
     return cpuMs;
 }
 
-void reportFloor(benchmark::State& state, const std::vector<double>& cpuMs)
+void reportFloor(benchmark::State& state, const std::vector<double>& cpuMs, const char* cpuName = "zlib_cpu_ms")
 {
     double sum = 0.0;
     double longest = 0.0;
@@ -544,7 +545,7 @@ void reportFloor(benchmark::State& state, const std::vector<double>& cpuMs)
         longest = std::max(longest, ms);
     }
     const int cores = BackgroundTasks::DefaultThreadCount();
-    state.counters["zlib_cpu_ms"] = sum;
+    state.counters[cpuName] = sum;
     state.counters["longest_stream_ms"] = longest;
     state.counters["floor_ms"] = std::max(sum / cores, longest);
 }
@@ -619,5 +620,37 @@ void BM_MapLoad4097Painted_InflateFloor(benchmark::State& state)
     zlib_floor::reportFloor(state, cpuMs);
 }
 BENCHMARK(BM_MapLoad4097Painted_InflateFloor)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// The same streams inflated whole by libdeflate, as the map reader does
+// with the files it writes: the floor under BM_MapLoad4097Painted_Goal800ms.
+void BM_MapLoad4097Painted_LibdeflateFloor(benchmark::State& state)
+{
+    const std::vector<zlib_floor::Stream>* streams = zlib_floor::paintedStreams();
+    if (!streams) {
+        state.SkipWithError("the painted map could not be saved and read back");
+        return;
+    }
+    std::vector<std::vector<unsigned char>> outputs(streams->size());
+    for (size_t i = 0; i < streams->size(); ++i)
+        outputs[i].assign((*streams)[i].filtered.size(), 0);
+    std::vector<double> cpuMs;
+    bool same = true;
+    for (auto _ : state) {
+        cpuMs = zlib_floor::onEveryCore(streams->size(), [&](size_t i) {
+            const std::string& in = (*streams)[i].compressed;
+            libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
+            const bool ok =
+                decompressor && libdeflate_zlib_decompress(decompressor, in.data(), in.size(), outputs[i].data(),
+                                                           outputs[i].size(), nullptr) == LIBDEFLATE_SUCCESS;
+            libdeflate_free_decompressor(decompressor);
+            if (!ok) outputs[i].clear();
+        });
+    }
+    for (size_t i = 0; i < streams->size(); ++i)
+        same = same && outputs[i] == (*streams)[i].filtered;
+    if (!same) state.SkipWithError("the inflated rows differ");
+    zlib_floor::reportFloor(state, cpuMs, "libdeflate_cpu_ms");
+}
+BENCHMARK(BM_MapLoad4097Painted_LibdeflateFloor)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 } // namespace

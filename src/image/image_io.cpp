@@ -30,12 +30,37 @@ void AdviseHugePages(unsigned char* data, uint64_t bytes)
     if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
+// A buffer about to be written front to back at once is faulted in by one
+// call instead of one trap per 4 KiB page (most picture buffers are too
+// small for huge pages): the same pages cleared, at a fraction of the
+// system time on a virtual machine. Only a hint: where the kernel does not
+// know it, the pages fault in as they are written.
+void Populate(unsigned char* data, uint64_t bytes)
+{
+    constexpr uintptr_t kPage = 4096;
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + kPage - 1) & ~(kPage - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(kPage - 1);
+    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+}
+
 } // namespace
 
 ReadStatus ReadWholeFile(const char* path, FileBytes& out)
 {
     out.data.reset();
     out.size = 0;
+    out.capacity = 0;
+    const ReadStatus status = ReadWholeFileReusing(path, out);
+    if (status != ReadStatus::Ok) {
+        out.data.reset();
+        out.capacity = 0;
+    }
+    return status;
+}
+
+ReadStatus ReadWholeFileReusing(const char* path, FileBytes& buffer)
+{
+    buffer.size = 0;
     // Never fopen: a FIFO would block it for good.
     std::FILE* file = OpenRegularFile(path);
     if (!file) return ReadStatus::CannotOpen;
@@ -50,18 +75,24 @@ ReadStatus ReadWholeFile(const char* path, FileBytes& out)
         return ReadStatus::TooLarge;
     }
     // One spare byte so an empty file still gets a valid pointer.
-    Buffer data(new (std::nothrow) unsigned char[size + 1]);
-    if (!data) {
-        std::fclose(file);
-        return ReadStatus::OutOfMemory;
+    if (!buffer.data || buffer.capacity < size + 1) {
+        buffer.data.reset();
+        buffer.capacity = 0;
+        Buffer data(new (std::nothrow) unsigned char[size + 1]);
+        if (!data) {
+            std::fclose(file);
+            return ReadStatus::OutOfMemory;
+        }
+        AdviseHugePages(data.get(), size);
+        Populate(data.get(), size);
+        buffer.data = std::move(data);
+        buffer.capacity = size + 1;
     }
-    AdviseHugePages(data.get(), size);
-    size_t got = std::fread(data.get(), 1, size, file);
+    size_t got = std::fread(buffer.data.get(), 1, size, file);
     bool failed = std::ferror(file) != 0;
     std::fclose(file);
     if (failed || got != size) return ReadStatus::ReadFailed;
-    out.data = std::move(data);
-    out.size = got;
+    buffer.size = got;
     return ReadStatus::Ok;
 }
 
@@ -70,6 +101,7 @@ unsigned char* AllocatePixels(uint64_t bytes)
     if (bytes == 0 || bytes > kMaxPixelBytes) return nullptr;
     auto* pixels = new (std::nothrow) unsigned char[bytes];
     if (pixels) AdviseHugePages(pixels, bytes);
+    if (pixels) Populate(pixels, bytes);
     return pixels;
 }
 

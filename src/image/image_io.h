@@ -27,10 +27,17 @@ enum class ReadStatus { Ok, CannotOpen, ReadFailed, TooLarge, OutOfMemory };
 struct FileBytes {
     Buffer data;
     size_t size = 0;
+    size_t capacity = 0; // bytes allocated at data
 };
 
 // Reads a whole regular file. Files above kMaxPixelBytes * 2 are TooLarge.
 ReadStatus ReadWholeFile(const char* path, FileBytes& out);
+
+// The same into a buffer kept from an earlier read when it is large enough:
+// reading a run of files, one buffer's pages are cleared by the kernel
+// once instead of fresh pages for every file. On failure the buffer is
+// kept and size is 0.
+ReadStatus ReadWholeFileReusing(const char* path, FileBytes& buffer);
 
 // new[] without exceptions; nullptr when bytes is 0, above kMaxPixelBytes,
 // or the allocation fails.

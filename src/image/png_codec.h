@@ -34,7 +34,9 @@ struct ReadOutcome {
 };
 
 // Reads and decodes the PNG file at path. force8Bit as Image::m_force8Bit.
-ReadOutcome ReadPng(const char* path, bool force8Bit);
+// fileBuffer, when given, holds the file's bytes and is kept for the next
+// read (image_io::ReadWholeFileReusing).
+ReadOutcome ReadPng(const char* path, bool force8Bit, image_io::FileBytes* fileBuffer = nullptr);
 
 // Shows the error box Image::Load shows for this outcome, if any. Call on
 // the thread that may show messages.

@@ -342,11 +342,13 @@ bool WriteFile(const char* path, PngWriteState& state)
 
 namespace png_codec {
 
-ReadOutcome ReadPng(const char* path, bool force8Bit)
+ReadOutcome ReadPng(const char* path, bool force8Bit, image_io::FileBytes* fileBuffer)
 {
     ReadOutcome outcome;
-    image_io::FileBytes file;
-    image_io::ReadStatus status = image_io::ReadWholeFile(path, file);
+    image_io::FileBytes own;
+    image_io::FileBytes& file = fileBuffer ? *fileBuffer : own;
+    image_io::ReadStatus status =
+        fileBuffer ? image_io::ReadWholeFileReusing(path, file) : image_io::ReadWholeFile(path, file);
     if (status != image_io::ReadStatus::Ok) {
         if (status != image_io::ReadStatus::CannotOpen) outcome.problem = "cannot be read";
         return outcome;

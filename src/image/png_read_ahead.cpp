@@ -4,30 +4,36 @@
 #include <chrono>
 #include <utility>
 
-namespace {
+PngReadAhead::PngReadAhead(std::vector<Request> requests, int threads)
+    : m_requests(std::move(requests)), m_outcomes(m_requests.size()), m_taken(m_requests.size(), false),
+      m_decodeMs(m_requests.size(), 0.0), m_tasks(decodeTasks(), threads)
+{
+}
 
-std::vector<BackgroundTasks::Task> decodeTasks(const std::vector<PngReadAhead::Request>& requests,
-                                               std::vector<png_codec::ReadOutcome>& outcomes,
-                                               std::vector<double>& decodeMs)
+std::vector<BackgroundTasks::Task> PngReadAhead::decodeTasks()
 {
     std::vector<BackgroundTasks::Task> tasks;
-    tasks.reserve(requests.size());
-    for (size_t i = 0; i < requests.size(); ++i) {
-        tasks.emplace_back([&requests, &outcomes, &decodeMs, i] {
+    tasks.reserve(m_requests.size());
+    for (size_t i = 0; i < m_requests.size(); ++i) {
+        tasks.emplace_back([this, i] {
             const auto start = std::chrono::steady_clock::now();
-            outcomes[i] = png_codec::ReadPng(requests[i].path.c_str(), requests[i].force8Bit);
-            decodeMs[i] = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            image_io::FileBytes buffer;
+            {
+                std::lock_guard<std::mutex> lock(m_fileBuffersMutex);
+                if (!m_fileBuffers.empty()) {
+                    buffer = std::move(m_fileBuffers.back());
+                    m_fileBuffers.pop_back();
+                }
+            }
+            m_outcomes[i] = png_codec::ReadPng(m_requests[i].path.c_str(), m_requests[i].force8Bit, &buffer);
+            {
+                std::lock_guard<std::mutex> lock(m_fileBuffersMutex);
+                m_fileBuffers.push_back(std::move(buffer));
+            }
+            m_decodeMs[i] = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         });
     }
     return tasks;
-}
-
-} // namespace
-
-PngReadAhead::PngReadAhead(std::vector<Request> requests, int threads)
-    : m_requests(std::move(requests)), m_outcomes(m_requests.size()), m_taken(m_requests.size(), false),
-      m_decodeMs(m_requests.size(), 0.0), m_tasks(decodeTasks(m_requests, m_outcomes, m_decodeMs), threads)
-{
 }
 
 bool PngReadAhead::take(const std::string& path, bool force8Bit, png_codec::ReadOutcome& outcome)

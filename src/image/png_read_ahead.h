@@ -18,6 +18,7 @@
 #include "image/png_codec.h"
 #include "shared/background_tasks.h"
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,7 @@ public:
     double takeMs() const { return m_takeMs; }
 
 private:
+    std::vector<BackgroundTasks::Task> decodeTasks();
     bool take(const std::string& path, bool force8Bit, png_codec::ReadOutcome& outcome);
 
     std::vector<Request> m_requests;
@@ -52,6 +54,11 @@ private:
     std::vector<bool> m_taken;
     std::vector<double> m_decodeMs;
     double m_takeMs = 0.0;
+    // File buffers the decodes pass on to each other, at most one per
+    // thread: a map's 60 files are read into a few buffers instead of each
+    // into fresh memory.
+    std::vector<image_io::FileBytes> m_fileBuffers;
+    std::mutex m_fileBuffersMutex;
     // Last: destroying it first ends the tasks that write the outcomes.
     BackgroundTasks m_tasks;
 };

@@ -69,6 +69,13 @@ void HeightExtremes::clear()
 
 void HeightExtremes::build(const float* heights, int n)
 {
+    begin(n);
+    scanBlockRows(heights, 0, m_blocksPerSide);
+    finish();
+}
+
+void HeightExtremes::begin(int n)
+{
     m_n = n;
     m_blocksPerSide = (n + kBlockSide - 1) / kBlockSide;
     const size_t blocks = static_cast<size_t>(m_blocksPerSide) * m_blocksPerSide;
@@ -77,7 +84,13 @@ void HeightExtremes::build(const float* heights, int n)
     m_blockLoIndex.assign(blocks, 0);
     m_blockHiIndex.assign(blocks, 0);
     m_bands.assign(static_cast<size_t>(m_blocksPerSide), Extreme{0.0f, 0.0f, 0, 0});
-    for (int bz = 0; bz < m_blocksPerSide; ++bz) {
+    m_all = {0.0f, 0.0f, 0, 0};
+}
+
+void HeightExtremes::scanBlockRows(const float* heights, int bzBegin, int bzEnd)
+{
+    const int n = m_n;
+    for (int bz = std::max(bzBegin, 0); bz < std::min(bzEnd, m_blocksPerSide); ++bz) {
         for (int bx = 0; bx < m_blocksPerSide; ++bx) {
             const int x = bx * kBlockSide;
             const int z = bz * kBlockSide;
@@ -90,7 +103,6 @@ void HeightExtremes::build(const float* heights, int n)
         }
         m_bands[bz] = scanBand(bz);
     }
-    m_all = scanBands();
 }
 
 void HeightExtremes::update(const float* heights, int x0, int z0, int x1, int z1)

@@ -27,6 +27,14 @@ public:
 
     // Scans the whole n x n grid (row-major, index z * n + x).
     void build(const float* heights, int n);
+    // build in steps, for sharing it out: begin sizes the blocks, each
+    // scanBlockRows covers block rows [bzBegin, bzEnd) (ranges that do not
+    // overlap may run on different threads at once), finish combines them
+    // once every block row is covered. The result equals build's.
+    void begin(int n);
+    void scanBlockRows(const float* heights, int bzBegin, int bzEnd);
+    void finish() { m_all = scanBands(); }
+    int blockRows() const { return m_blocksPerSide; }
     // Rescans the samples x0..x1, z0..z1 (inclusive, clamped to the grid).
     void update(const float* heights, int x0, int z0, int x1, int z1);
     void clear();

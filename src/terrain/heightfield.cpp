@@ -1,5 +1,6 @@
 #include "terrain/heightfield.h"
 
+#include "shared/background_tasks.h"
 #include "shared/progress_bar.h"
 #include "terrain/lod/terrain_lod.h"
 #include "terrain/new_map_parameters.h"
@@ -153,20 +154,78 @@ bool Heightfield::Create(const NewMapParameters& params, String* error)
 }
 
 // The steps after the heights are in place, shared by Create and
-// LoadHeightmap.
+// LoadHeightmap: the same results as UpdateRegion and UpdateErrors over the
+// whole map, computed by bands of rows on every core. On a big map this is
+// also the first touch of the cell and error arrays, which the kernel
+// clears page by page: that is shared out too.
 void Heightfield::finishBuild()
 {
-    int n = m_size;
-    m_errors[0] = m_errors[n - 1] = 0.0f;
-    m_errors[static_cast<size_t>(n - 1) * n] = m_errors[static_cast<size_t>(n) * n - 1] = 0.0f;
-    // The same work as UpdateRegion over the whole map, without scanning
-    // the heights twice.
-    m_extremes.build(m_heights.get(), n);
+    const int n = m_size;
+    m_extremes.begin(n);
+    // A multiple of the blocks of the extremes (16 rows) and of the cell
+    // maxima (32 rows), so that no two bands write the same block.
+    constexpr int kBandRows = 256;
+    static_assert(kBandRows % HeightExtremes::kBlockSide == 0 && kBandRows % (1 << CellMaxBlocks::kCoarseShift) == 0);
+    const int bands = (n + kBandRows - 1) / kBandRows;
+    if (bands < 2) {
+        derivedRows(0, n);
+    } else {
+        std::vector<BackgroundTasks::Task> tasks;
+        for (int band = 0; band < bands; ++band)
+            tasks.emplace_back([this, band, n] { derivedRows(band * kBandRows, std::min((band + 1) * kBandRows, n)); });
+        BackgroundTasks work(std::move(tasks));
+        for (int band = 0; band < bands; ++band)
+            work.wait(static_cast<size_t>(band));
+    }
+    m_extremes.finish();
     refreshBounds();
-    updateCellMax(0, 0, n - 1, n - 1);
     ProgressBar_Set(20.0f);
-    UpdateErrors(0, 0, n - 1, n - 1, m_levels);
     m_lod->Resize();
+}
+
+// Sample rows [z0, z1): their extremes blocks (z0 on a block boundary),
+// the cells whose top row they are, and their midpoint errors.
+void Heightfield::derivedRows(int z0, int z1)
+{
+    constexpr int kSide = HeightExtremes::kBlockSide;
+    m_extremes.scanBlockRows(m_heights.get(), z0 / kSide, (z1 + kSide - 1) / kSide);
+    const int cellEnd = std::min(z1, m_size - 1);
+    if (z0 < cellEnd) updateCellMax(0, z0, m_size - 1, cellEnd);
+    allErrorsRows(z0, z1);
+}
+
+// Every midpoint error of sample rows [z0, z1), each from its own formula:
+// the error UpdateErrors over the whole map leaves at that sample, computed
+// the same way to the bit. A sample is the midpoint of a block edge or
+// diagonal at the level of the lowest set bit d of x | z: of the row when
+// x's lowest bit is below z's, of the column when above, of the diagonal
+// from (x + d, z - d) to (x - d, z + d) when equal. The four corners are
+// nobody's midpoint; their error is 0.
+void Heightfield::allErrorsRows(int z0, int z1)
+{
+    const int n = m_size;
+    const int last = n - 1;
+    const float* h = m_heights.get();
+    for (int z = z0; z < z1; ++z) {
+        const float* row = h + static_cast<size_t>(z) * n;
+        float* e = m_errors.get() + static_cast<size_t>(z) * n;
+        const bool edge = z == 0 || z == last;
+        // Along the row: every x whose lowest bit is below z's.
+        const int dz = edge ? last : (z & -z);
+        for (int d = 1; d < dz; d <<= 1)
+            for (int x = d; x < last; x += 2 * d)
+                e[x] = errorValue((row[x - d] + row[x + d]) * 0.5f - row[x]);
+        if (edge) {
+            e[0] = e[last] = 0.0f;
+            continue;
+        }
+        const float* above = row - static_cast<size_t>(dz) * n;
+        const float* below = row + static_cast<size_t>(dz) * n;
+        for (int x = dz; x < last; x += 2 * dz)
+            e[x] = errorValue((above[x + dz] + below[x - dz]) * 0.5f - row[x]);
+        for (int x = 0; x <= last; x += 2 * dz)
+            e[x] = errorValue((above[x] + below[x]) * 0.5f - row[x]);
+    }
 }
 
 void Heightfield::UpdateRegion(int x0, int z0, int x1, int z1)

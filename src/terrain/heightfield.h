@@ -191,6 +191,8 @@ private:
     void updateCellMax(int x0, int z0, int x1, int z1);
     void prefetchRect(int x0, int z0, int x1, int z1) const;
     void finishBuild();
+    void derivedRows(int z0, int z1);
+    void allErrorsRows(int z0, int z1);
     void errorsBand(int a, int level, int x0, int z0, int x1, int z1);
 
     int m_size = 0;

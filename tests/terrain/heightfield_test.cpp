@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -496,7 +497,7 @@ TEST(Heightfield, BrushRefreshAtCoarseBlockCornersEqualsRebuild)
 namespace {
 
 // A grey picture whose pixel (x, z) is value(x, z); 1 or 2 bytes per sample.
-Image* greyPicture(int width, int height, int bytesPerSample, unsigned (*value)(int, int))
+Image* greyPicture(int width, int height, int bytesPerSample, const std::function<unsigned(int, int)>& value)
 {
     auto* pixels = new unsigned char[static_cast<size_t>(width) * height * bytesPerSample];
     for (int z = 0; z < height; ++z) {
@@ -569,6 +570,38 @@ TEST(HeightfieldPicture, EightAndSixteenBitFullScaleGiveTheHeightScale)
     params.source = &colour;
     ASSERT_TRUE(field.Create(params));
     EXPECT_FLOAT_EQ(field.height(1, 1), 65.0f);
+}
+
+// A map built from a picture derives its bounds, cell bytes and midpoint
+// errors by bands of rows on every core; they must be exactly what the
+// region updates leave over the same heights. The sizes give one band, a
+// last band of a single row, and several bands.
+TEST(HeightfieldPicture, BuildingByBandsEqualsRefreshingTheWholeMap)
+{
+    for (int n : {65, 257, 513}) {
+        SCOPED_TRACE(n);
+        std::mt19937 rng(static_cast<unsigned>(n));
+        // Noise with a flat plateau (errors that round to zero, tied
+        // extremes) and one lowest sample repeated far apart.
+        std::unique_ptr<Image> picture(greyPicture(n, n, 2, [&rng, n](int x, int z) -> unsigned {
+            if (x > n / 3 && x < n / 2 && z > n / 4 && z < n / 2) return 40000;
+            if ((x == 5 && z == n - 2) || (x == n - 3 && z == 7)) return 0;
+            return 1000 + rng() % 60000;
+        }));
+        NewMapParameters params;
+        params.size = n;
+        params.source = picture.get();
+        Heightfield field;
+        ASSERT_TRUE(field.Create(params));
+        ASSERT_NO_FATAL_FAILURE(expectSameAsRebuilt(field, "built by bands"));
+        Heightfield whole;
+        ASSERT_NO_FATAL_FAILURE(rebuildFrom(field, whole));
+        const CellMaxBlocks& a = field.cellMaxBlocks();
+        const CellMaxBlocks& b = whole.cellMaxBlocks();
+        ASSERT_EQ(a.fineSide(), b.fineSide());
+        EXPECT_EQ(std::memcmp(a.fine(), b.fine(), size_t(a.fineSide()) * a.fineSide()), 0);
+        EXPECT_EQ(std::memcmp(a.coarse(), b.coarse(), size_t(a.coarseSide()) * a.coarseSide()), 0);
+    }
 }
 
 TEST(HeightfieldPicture, ResamplingMapsCornerToCorner)
