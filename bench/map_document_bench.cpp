@@ -96,11 +96,29 @@ NewMapParameters bigMap()
     return params;
 }
 
+// A folder of this process under the temporary folder, removed with
+// everything in it when the process ends: each run writes maps of several
+// hundred megabytes, and runs are many.
+fs::path scratchFolder(const std::string& prefix)
+{
+    struct Removed {
+        std::vector<fs::path> folders;
+        ~Removed()
+        {
+            std::error_code ignored;
+            for (const fs::path& folder : folders)
+                fs::remove_all(folder, ignored);
+        }
+    };
+    static Removed removed;
+    fs::path folder = fs::temp_directory_path() / (prefix + std::to_string(::getpid()));
+    if (fs::create_directories(folder)) removed.folders.push_back(folder);
+    return folder;
+}
+
 fs::path benchFolder()
 {
-    fs::path folder = fs::temp_directory_path() / ("glebora-bench-map-" + std::to_string(::getpid()));
-    fs::create_directories(folder);
-    return folder;
+    return scratchFolder("glebora-bench-map-");
 }
 
 // Gives the heights some relief so the PNG encoder has real work.
@@ -271,9 +289,7 @@ bool g_paintedSaved = false;
 
 fs::path paintedMapPath()
 {
-    fs::path folder = fs::temp_directory_path() / ("glebora-bench-painted-" + std::to_string(::getpid()));
-    fs::create_directories(folder);
-    return folder / "painted.map";
+    return scratchFolder("glebora-bench-painted-") / "painted.map";
 }
 
 void BM_MapSave4097Painted_Goal1000ms(benchmark::State& state)
