@@ -9,6 +9,11 @@
 // says what is wrong in its own words. What it decodes is exactly what the
 // libpng reader gives for the same file and force8Bit: 16-bit samples
 // little-endian, or their high bytes when cut to 8 bits.
+//
+// One difference remains, for forged files only: libdeflate is a little
+// more lenient than zlib about a few malformed Huffman codes, so a stream
+// built that way, with its checksum and every CRC made right, decodes here
+// where libpng would refuse it. A damaged file fails its CRCs first.
 #pragma once
 
 #include <cstddef>
