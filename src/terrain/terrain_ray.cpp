@@ -29,16 +29,75 @@ struct WalkRule {
     bool endOnLastMinor; // the status-bar walk ends at a minor step of its last band
 };
 
+// The four corner heights of a cell, loaded once for both of its tests.
+struct CellCorners {
+    float h00, h10, h01, h11;
+};
+
+inline CellCorners cornersOf(const float* heights, int n, int cx, int cz)
+{
+    const float* h = heights + static_cast<size_t>(cz) * n + cx;
+    return {h[0], h[1], h[n], h[n + 1]};
+}
+
+// Heightfield::IntersectCell on the cell's corners: the shadow walk has
+// them in registers from its own test and would otherwise load them again
+// behind a call.
+inline bool intersectCorners(const CellCorners& c, int cx, int cz, Vec3 origin, Vec3 direction, Vec3& out)
+{
+    const float h00 = c.h00;
+    const float h10 = c.h10;
+    const float h01 = c.h01;
+    const float h11 = c.h11;
+    const float fx = static_cast<float>(cx);
+    const float fz = static_cast<float>(cz);
+    // Both planes pass through (cx+1, h10, cz), the corner the triangles
+    // share.
+    const float kx = fx + 1.0f - origin.x;
+    const float ky = h10 - origin.y;
+    const float kz = fz - origin.z;
+    // With the corners one unit apart, the edge cross products reduce to
+    // (a, 1, b): lower triangle (V01 - V00) x (V10 - V00) = (h00 - h10, 1,
+    // h00 - h01); upper triangle (V10 - V11) x (V01 - V11) = (h01 - h11, 1,
+    // h10 - h11), the upward one. They are left unnormalised: only their
+    // signs and the ratio t are used.
+    auto pointOn = [&](float a, float b, Vec3& p) {
+        float nd = a * direction.x + direction.y + b * direction.z;
+        float nv = a * kx + ky + b * kz;
+        // The ray must point into the surface and start above it.
+        if (!(nd < 0.0f) || !(nv < 0.0f)) return false;
+        p = origin + (nv / nd) * direction;
+        if (p.x < fx) p.x += 0.0001f;
+        if (p.z < fz) p.z += 0.0001f;
+        return p.x >= fx && p.x < fx + 1.0f && p.z >= fz && p.z < fz + 1.0f;
+    };
+    Vec3 p;
+    // Lower triangle (x,z), (x+1,z), (x,z+1); the diagonal belongs to it.
+    if (pointOn(h00 - h10, h00 - h01, p) && (p.x - fx) + (p.z - fz) <= 1.0f) {
+        out = p;
+        return true;
+    }
+    // Upper triangle (x+1,z+1), (x+1,z), (x,z+1).
+    if (pointOn(h01 - h11, h10 - h11, p) && (p.x - fx) + (p.z - fz) >= 1.0f) {
+        out = p;
+        return true;
+    }
+    return false;
+}
+
 // Whether height `low` (a lower bound of the segment within the cell) lies
 // above all four corners, so the exact test can be skipped. The byte test
 // before it has margins for its rounding; this one is exact up to the float
 // drift of the walk's running height, which 0.01 covers.
+inline bool above(const CellCorners& c, float low)
+{
+    float top = std::max(std::max(c.h00, c.h10), std::max(c.h01, c.h11));
+    return low > top + 0.01f;
+}
+
 inline bool above(const Heightfield& field, int cx, int cz, float low)
 {
-    const int n = field.size();
-    const float* h = field.heights() + static_cast<size_t>(cz) * n + cx;
-    float top = std::max(std::max(h[0], h[1]), std::max(h[n], h[n + 1]));
-    return low > top + 0.01f;
+    return above(cornersOf(field.heights(), field.size(), cx, cz), low);
 }
 
 // Walks the cells under the segment from `from` in direction d, band by
@@ -313,8 +372,10 @@ private:
     // out), -1 the first hit lies past the segment's end, 0 no hit here.
     int test(int cx, int cz, float low, Vec3& out) const
     {
+        // The walk tests only cells on the grid.
+        const CellCorners corners = cornersOf(m_field.heights(), m_field.size(), cx, cz);
         Vec3 p;
-        if (above(m_field, cx, cz, low) || !m_field.IntersectCell(cx, cz, m_from, m_d, p)) return 0;
+        if (above(corners, low) || !intersectCorners(corners, cx, cz, m_from, m_d, p)) return 0;
         if (Dot(p - m_from, m_d) > m_length) return -1;
         out = p;
         return 1;
@@ -394,45 +455,7 @@ int bandCount(float a, float b)
 bool Heightfield::IntersectCell(int cx, int cz, Vec3 origin, Vec3 direction, Vec3& out) const
 {
     if (cx < 0 || cz < 0 || cx >= m_cells || cz >= m_cells) return false;
-    const float* h = m_heights.get() + static_cast<size_t>(cz) * m_size + cx;
-    const float h00 = h[0];
-    const float h10 = h[1];
-    const float h01 = h[m_size];
-    const float h11 = h[m_size + 1];
-    const float fx = static_cast<float>(cx);
-    const float fz = static_cast<float>(cz);
-    // Both planes pass through (cx+1, h10, cz), the corner the triangles
-    // share.
-    const float kx = fx + 1.0f - origin.x;
-    const float ky = h10 - origin.y;
-    const float kz = fz - origin.z;
-    // With the corners one unit apart, the edge cross products reduce to
-    // (a, 1, b): lower triangle (V01 - V00) x (V10 - V00) = (h00 - h10, 1,
-    // h00 - h01); upper triangle (V10 - V11) x (V01 - V11) = (h01 - h11, 1,
-    // h10 - h11), the upward one. They are left unnormalised: only their
-    // signs and the ratio t are used.
-    auto pointOn = [&](float a, float b, Vec3& p) {
-        float nd = a * direction.x + direction.y + b * direction.z;
-        float nv = a * kx + ky + b * kz;
-        // The ray must point into the surface and start above it.
-        if (!(nd < 0.0f) || !(nv < 0.0f)) return false;
-        p = origin + (nv / nd) * direction;
-        if (p.x < fx) p.x += 0.0001f;
-        if (p.z < fz) p.z += 0.0001f;
-        return p.x >= fx && p.x < fx + 1.0f && p.z >= fz && p.z < fz + 1.0f;
-    };
-    Vec3 p;
-    // Lower triangle (x,z), (x+1,z), (x,z+1); the diagonal belongs to it.
-    if (pointOn(h00 - h10, h00 - h01, p) && (p.x - fx) + (p.z - fz) <= 1.0f) {
-        out = p;
-        return true;
-    }
-    // Upper triangle (x+1,z+1), (x+1,z), (x,z+1).
-    if (pointOn(h01 - h11, h10 - h11, p) && (p.x - fx) + (p.z - fz) >= 1.0f) {
-        out = p;
-        return true;
-    }
-    return false;
+    return intersectCorners(cornersOf(m_heights.get(), m_size, cx, cz), cx, cz, origin, direction, out);
 }
 
 bool Heightfield::RayHit(Vec3 from, Vec3 to, Vec3& out) const
