@@ -588,36 +588,43 @@ void BM_MapSave4097Painted_DeflateFloor(benchmark::State& state)
 }
 BENCHMARK(BM_MapSave4097Painted_DeflateFloor)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
-void BM_MapLoad4097Painted_InflateFloor(benchmark::State& state)
+// Every painted stream inflated by inflateOne(compressed, out) on every
+// core, into buffers touched beforehand (the floor counts the inflating
+// only), checked against the rows the writer compressed.
+template <class Inflate> void inflateFloor(benchmark::State& state, const char* cpuCounter, Inflate&& inflateOne)
 {
     const std::vector<zlib_floor::Stream>* streams = zlib_floor::paintedStreams();
     if (!streams) {
         state.SkipWithError("the painted map could not be saved and read back");
         return;
     }
-    // Inflated into buffers touched beforehand: the floor counts zlib only.
     std::vector<std::vector<unsigned char>> outputs(streams->size());
     for (size_t i = 0; i < streams->size(); ++i)
         outputs[i].assign((*streams)[i].filtered.size(), 0);
     std::vector<double> cpuMs;
-    bool same = true;
     for (auto _ : state) {
-        cpuMs = zlib_floor::onEveryCore(streams->size(), [&](size_t i) {
-            const std::string& in = (*streams)[i].compressed;
-            z_stream stream{};
-            inflateInit(&stream);
-            stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
-            stream.avail_in = static_cast<uInt>(in.size());
-            stream.next_out = outputs[i].data();
-            stream.avail_out = static_cast<uInt>(outputs[i].size());
-            inflate(&stream, Z_FINISH);
-            inflateEnd(&stream);
-        });
+        cpuMs = zlib_floor::onEveryCore(streams->size(),
+                                        [&](size_t i) { inflateOne((*streams)[i].compressed, outputs[i]); });
     }
+    bool same = true;
     for (size_t i = 0; i < streams->size(); ++i)
         same = same && outputs[i] == (*streams)[i].filtered;
     if (!same) state.SkipWithError("the inflated rows differ");
-    zlib_floor::reportFloor(state, cpuMs);
+    zlib_floor::reportFloor(state, cpuMs, cpuCounter);
+}
+
+void BM_MapLoad4097Painted_InflateFloor(benchmark::State& state)
+{
+    inflateFloor(state, "zlib_cpu_ms", [](const std::string& in, std::vector<unsigned char>& out) {
+        z_stream stream{};
+        inflateInit(&stream);
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+        stream.avail_in = static_cast<uInt>(in.size());
+        stream.next_out = out.data();
+        stream.avail_out = static_cast<uInt>(out.size());
+        inflate(&stream, Z_FINISH);
+        inflateEnd(&stream);
+    });
 }
 BENCHMARK(BM_MapLoad4097Painted_InflateFloor)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
@@ -625,31 +632,13 @@ BENCHMARK(BM_MapLoad4097Painted_InflateFloor)->Unit(benchmark::kMillisecond)->It
 // with the files it writes: the floor under BM_MapLoad4097Painted_Goal800ms.
 void BM_MapLoad4097Painted_LibdeflateFloor(benchmark::State& state)
 {
-    const std::vector<zlib_floor::Stream>* streams = zlib_floor::paintedStreams();
-    if (!streams) {
-        state.SkipWithError("the painted map could not be saved and read back");
-        return;
-    }
-    std::vector<std::vector<unsigned char>> outputs(streams->size());
-    for (size_t i = 0; i < streams->size(); ++i)
-        outputs[i].assign((*streams)[i].filtered.size(), 0);
-    std::vector<double> cpuMs;
-    bool same = true;
-    for (auto _ : state) {
-        cpuMs = zlib_floor::onEveryCore(streams->size(), [&](size_t i) {
-            const std::string& in = (*streams)[i].compressed;
-            libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
-            const bool ok =
-                decompressor && libdeflate_zlib_decompress(decompressor, in.data(), in.size(), outputs[i].data(),
-                                                           outputs[i].size(), nullptr) == LIBDEFLATE_SUCCESS;
-            libdeflate_free_decompressor(decompressor);
-            if (!ok) outputs[i].clear();
-        });
-    }
-    for (size_t i = 0; i < streams->size(); ++i)
-        same = same && outputs[i] == (*streams)[i].filtered;
-    if (!same) state.SkipWithError("the inflated rows differ");
-    zlib_floor::reportFloor(state, cpuMs, "libdeflate_cpu_ms");
+    inflateFloor(state, "libdeflate_cpu_ms", [](const std::string& in, std::vector<unsigned char>& out) {
+        libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
+        const bool ok = decompressor && libdeflate_zlib_decompress(decompressor, in.data(), in.size(), out.data(),
+                                                                   out.size(), nullptr) == LIBDEFLATE_SUCCESS;
+        libdeflate_free_decompressor(decompressor);
+        if (!ok) out.clear();
+    });
 }
 BENCHMARK(BM_MapLoad4097Painted_LibdeflateFloor)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
