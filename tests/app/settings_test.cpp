@@ -13,6 +13,8 @@
 #include "app/shell.h"
 #include "camera/camera.h"
 #include "shared/program_folder.h"
+
+#include "../file_test_support.h"
 #include "shared/services.h"
 #include "tools/tool_controller.h"
 
@@ -39,20 +41,12 @@ class SettingsFile : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_folder = fs::temp_directory_path() / ("glebora_settings_" + std::to_string(::getpid()) + "_" +
-                                                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_folder);
-        fs::create_directories(m_folder);
         m_previousFolder = ProgramFolder().c_str();
         SetProgramFolder((m_folder.string() + "/").c_str());
         Shell() = ShellState{};
     }
 
-    void TearDown() override
-    {
-        SetProgramFolder(m_previousFolder.c_str());
-        fs::remove_all(m_folder);
-    }
+    void TearDown() override { SetProgramFolder(m_previousFolder.c_str()); }
 
     // Starts an application the way the entry does, with the given file.
     std::unique_ptr<EditorApp> start(const std::string* iniText = nullptr)
@@ -66,7 +60,8 @@ protected:
 
     std::string written() { return readText(m_folder / "Glebora.ini"); }
 
-    fs::path m_folder;
+    file_test::ScratchFolder m_scratch{"glebora-settings"};
+    const fs::path& m_folder = m_scratch.path;
     std::string m_previousFolder;
     Services m_services;
     ServicesScope m_servicesInUse{m_services};

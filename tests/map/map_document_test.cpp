@@ -52,10 +52,6 @@ class MapDocumentTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        root = fs::temp_directory_path() /
-               ("glebora-map-" + std::to_string(::getpid()) + "-" + info->test_suite_name() + "-" + info->name());
-        fs::remove_all(root);
         fs::create_directories(root / "program");
         fs::create_directories(root / "maps");
         SetProgramFolder((root / "program").c_str());
@@ -63,8 +59,8 @@ protected:
     void TearDown() override
     {
         SetProgramFolder(nullptr);
+        // Out of the folder before it is removed.
         fs::current_path(fs::temp_directory_path());
-        fs::remove_all(root);
     }
 
     NewMapParameters smallParams(int divisions = 0)
@@ -78,7 +74,8 @@ protected:
 
     std::string mapPath(const char* name) { return (root / "maps" / name).string(); }
 
-    fs::path root;
+    file_test::ScratchFolder scratch{"glebora-map"};
+    const fs::path& root = scratch.path;
     LightAndFog lightAndFog;
     WaterSettings water;
 };

@@ -1,5 +1,7 @@
 #include "map/map_files.h"
 
+#include "../file_test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,21 +13,13 @@ namespace {
 
 class MapFilesTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        folder = fs::temp_directory_path() /
-                 ("glebora_map_files_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-    }
-    void TearDown() override { fs::remove_all(folder); }
+    file_test::ScratchFolder scratch{"glebora-map-files"};
+    const fs::path& folder = scratch.path;
     std::string touch(const std::string& name, size_t bytes = 1)
     {
         std::ofstream(folder / name, std::ios::binary) << std::string(bytes, 'x');
         return (folder / name).string();
     }
-    fs::path folder;
 };
 
 TEST_F(MapFilesTest, ListsTheMapFileAndItsPicturesOnly)

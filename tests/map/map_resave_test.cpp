@@ -154,9 +154,6 @@ class MapResaveTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        root = fs::temp_directory_path() / ("glebora-resave-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root);
         fs::create_directories(root / "program");
         fs::create_directories(root / "maps");
         SetProgramFolder((root / "program").c_str());
@@ -186,8 +183,8 @@ protected:
     void TearDown() override
     {
         SetProgramFolder(nullptr);
+        // Out of the folder before it is removed.
         fs::current_path(fs::temp_directory_path());
-        fs::remove_all(root);
     }
 
     std::string workMap() const { return (root / "maps" / "work" / "m.map").string(); }
@@ -203,7 +200,8 @@ protected:
         return folderState(folder);
     }
 
-    fs::path root;
+    file_test::ScratchFolder scratch{"glebora-resave"};
+    const fs::path& root = scratch.path;
     LightAndFog lightAndFog;
     WaterSettings water;
     MapDocument document{lightAndFog, &water};

@@ -24,21 +24,12 @@ void writeFile(const fs::path& path, const std::string& text)
     std::ofstream(path, std::ios::binary) << text;
 }
 
-struct TempFolder {
-    TempFolder()
-        : path(fs::temp_directory_path() /
-               ("glebora-tx-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name()))
-    {
-        fs::remove_all(path);
-        fs::create_directories(path);
-    }
-    ~TempFolder() { fs::remove_all(path); }
+struct TempFolder : file_test::ScratchFolder {
+    TempFolder() : ScratchFolder("glebora-tx") {}
     size_t fileCount() const
     {
         return static_cast<size_t>(std::distance(fs::directory_iterator(path), fs::directory_iterator()));
     }
-    fs::path path;
 };
 
 } // namespace

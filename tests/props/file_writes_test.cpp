@@ -31,18 +31,8 @@ std::string numbered(const char* prefix, int number)
     return text;
 }
 
-struct Folder {
-    Folder()
-        : path(fs::temp_directory_path() /
-               ("glebora-writes-" + std::to_string(::getpid()) + "-" +
-                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())))
-    {
-        fs::remove_all(path);
-        fs::create_directories(path);
-    }
-    ~Folder() { fs::remove_all(path); }
-    std::string file(const std::string& name) const { return (path / name).string(); }
-    fs::path path;
+struct Folder : file_test::ScratchFolder {
+    Folder() : ScratchFolder("glebora-writes") {}
 };
 
 // A write of text, or a failure with errorNumber.

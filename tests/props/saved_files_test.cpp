@@ -23,16 +23,8 @@ void writeFile(const fs::path& path, const std::string& text)
 
 class SavedFilesTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        folder = fs::temp_directory_path() / ("glebora-saved-files-" + std::to_string(::getpid()) + "-" +
-                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-    }
-    void TearDown() override { fs::remove_all(folder); }
-
-    fs::path folder;
+    file_test::ScratchFolder scratch{"glebora-saved-files"};
+    const fs::path& folder = scratch.path;
 };
 
 } // namespace

@@ -8,6 +8,8 @@
 #include "texturing/texture_layer.h"
 #include "texturing/texture_uploader.h"
 
+#include "../file_test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -20,21 +22,9 @@
 
 namespace layer_test {
 
-struct ScratchFolder {
-    ScratchFolder()
-    {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name =
-            "glebora-layers-" + std::to_string(::getpid()) + "-" + info->test_suite_name() + "-" + info->name();
-        for (char& c : name)
-            if (c == '/') c = '_';
-        path = std::filesystem::temp_directory_path() / name;
-        std::filesystem::remove_all(path);
-        std::filesystem::create_directories(path);
-    }
-    ~ScratchFolder() { std::filesystem::remove_all(path); }
-    std::string base(const char* name) const { return (path / name).string(); }
-    std::filesystem::path path;
+struct ScratchFolder : file_test::ScratchFolder {
+    ScratchFolder() : file_test::ScratchFolder("glebora-layers") {}
+    std::string base(const char* name) const { return file(name); }
 };
 
 // Hands out names 1, 2, ... and counts uploads and blurs per name.
