@@ -213,13 +213,10 @@ uint64_t TextureLayer::tileFingerprint(int index) const
 
 uint64_t TextureLayer::pixelChecksum() const
 {
-    uint64_t hash = 1469598103934665603ull; // FNV-1a
-    for (const auto& pixels : m_tiles) {
-        const uint8_t* byte = pixels.get();
-        for (size_t i = 0, n = tileBytes(); i < n; ++i)
-            hash = (hash ^ byte[i]) * 1099511628211ull;
-    }
-    return hash;
+    ContentHash hash;
+    for (const auto& pixels : m_tiles)
+        hash.bytes(pixels.get(), tileBytes());
+    return hash.result();
 }
 
 void TextureLayer::keepUnreadableFiles(const char* fileName)
